@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Installs what is missing (Debian 12), builds, then starts Nameprobe or runs every test.
+#   ./nameprobe.sh run    build and start the program
+#   ./nameprobe.sh test   build and run all tests
+#   ./nameprobe.sh build  build only
+set -euo pipefail
+cd "$(dirname "$(readlink -f "$0")")"
+
+PACKAGES=(
+    g++ cmake ninja-build pkg-config
+    qt6-base-dev libpugixml-dev libpcre2-dev libboost-dev famfamfam-silk
+    libgtest-dev libbenchmark-dev libidn-dev
+)
+BUILD_DIR=${NAMEPROBE_BUILD_DIR:-build}
+
+install_missing() {
+    local missing=()
+    for package in "${PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
+            || missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+build() {
+    install_missing
+    cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null
+    cmake --build "$BUILD_DIR" -j2
+}
+
+case "${1:-}" in
+run)
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+        build
+        echo "nameprobe: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); start it from a desktop session." >&2
+        exit 1
+    fi
+    build
+    exec "$BUILD_DIR/bin/nameprobe"
+    ;;
+test)
+    build
+    ctest --test-dir "$BUILD_DIR" --output-on-failure -j2
+    ;;
+build)
+    build
+    ;;
+*)
+    echo "usage: $0 run|test|build" >&2
+    exit 2
+    ;;
+esac

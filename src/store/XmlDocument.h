@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+
+#include <pugixml.hpp>
+
+#include <memory>
+#include <stdexcept>
+
+// Raised by SetValue and GetValue; like conversion errors it is left to the
+// general error report.
+class EDocumentError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One XML document held in memory for the whole run.
+class XmlDocument
+{
+public:
+    enum class SourceKind { None, File, Text };
+
+    // The XML tree; meaningful only while HasContent().
+    pugi::xml_document Tree;
+    bool HasContent = false;
+
+    // Where the document is (re)opened from. A text, when set, wins over a file.
+    SourceKind Source = SourceKind::None;
+    QString SourceFile;
+    QString SourceText;
+
+    // Layout of appended elements.
+    QString IndentUnit = QStringLiteral("\t");
+    bool AutoIndent = true;
+
+    // The root element, or a null node.
+    pugi::xml_node DocumentElement() const;
+};
+
+using DocumentRef = std::shared_ptr<XmlDocument>;
+
+// Loads the file or, failing that, creates an empty document; when neither works a
+// quit request is posted. Creates the document object when the variable holds none.
+void OpenDocument(DocumentRef &document, const QString &fileName, const QString &rootName);
+bool CreateDocument(XmlDocument &document, const QString &rootName);
+bool LoadDocumentFromFile(XmlDocument &document, const QString &fileName, const QString &rootName);
+bool LoadDocumentFromText(XmlDocument &document, const QString &text, const QString &rootName);
+// Replaces the file atomically: a failed save leaves the previous file intact.
+bool SaveDocument(XmlDocument *document, const QString &fileName);
+
+bool SetValue(XmlDocument &document, const QString &path, const QString &value);
+bool SetValue(XmlDocument &document, const QString &path, bool value);
+bool SetValue(XmlDocument &document, const QString &path, qint32 value);
+bool SetValue(XmlDocument &document, const QString &path, qint64 value);
+// A string literal would silently pick the Boolean overload.
+bool SetValue(XmlDocument &document, const QString &path, const char *value) = delete;
+
+// When the path has no value the output is left exactly as the caller set it,
+// which is how callers give a setting its default.
+bool GetValue(const XmlDocument &document, const QString &path, QString &value);
+// Typed reads: the stored text is converted and may raise EConvertError.
+bool GetValue(const XmlDocument &document, const QString &path, bool &value);
+bool GetValue(const XmlDocument &document, const QString &path, qint32 &value);
+bool GetValue(const XmlDocument &document, const QString &path, qint64 &value);
+
+// Appends a child element after the parent's last child, with layout text when
+// automatic indentation is on and the parent is an element.
+pugi::xml_node AppendChildElement(const XmlDocument &document, pugi::xml_node parent, const QString &name);
+
+// UTF-16 <-> the tree's UTF-8.
+inline QString FromXml(const char *text) { return QString::fromUtf8(text); }
+inline std::string ToXml(const QString &text) { return text.toStdString(); }
