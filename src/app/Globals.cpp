@@ -1,0 +1,6 @@
+#include "app/Globals.h"
+
+std::mutex ResultLock;
+QString LastAddress;
+DocumentRef SettingsDocument;
+DocumentRef ZonesDocument;
