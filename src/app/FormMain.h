@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app/ButtonedEdit.h"
+#include "app/LogView.h"
+
+#include <QMainWindow>
+#include <QStatusBar>
+
+#include <functional>
+
+class TDM;
+
+// The main window: the log, the domain field, the menu.
+class TFormMain : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TFormMain(QWidget *parent = nullptr);
+
+    // Puts the pictures of the image module on the menu and the field's buttons.
+    void BindPictures(const TDM &dm);
+
+    TLogView *SynEditInfo;
+    TButtonedEdit *ButtonedEditDomain;
+    QStatusBar *StatusBar;
+
+    QMenu *Whois1;
+    QAction *New1;
+    QAction *Saveas1;
+    QAction *N1;
+    QAction *Exit1;
+    QMenu *Edit1;
+    QAction *Zones1;
+    QAction *Settings1;
+    QMenu *Help1;
+    QAction *Updatenow1;
+    QAction *Website1;
+    QAction *N2;
+    QAction *Reportbug1;
+    QAction *N3;
+    QAction *About1;
+
+    void New1Click();
+    void Saveas1Click();
+    void Exit1Click();
+    void Website1Click();
+    void ButtonedEditDomainKeyDown(int key, Qt::KeyboardModifiers shift);
+    void ButtonedEditDomainRightButtonClick();
+
+    // Asks where to save the log; an empty name means the user cancelled. Tests put
+    // an answer here instead of the dialog.
+    static std::function<QString(QWidget *parent, const QString &proposedName)> AskSaveFileName;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormClose();
+    void CreateMenu();
+    void CreateControls();
+
+    // Outer size asked for by the stored geometry, applied once the frame is known.
+    QSize m_pendingOuterSize;
+};

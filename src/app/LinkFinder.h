@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// A link in one line of the log.
+struct LinkSpan
+{
+    qsizetype Start = 0;
+    qsizetype Length = 0;
+
+    bool operator==(const LinkSpan &) const = default;
+};
+
+// Web, news and mail addresses (with a scheme, starting with "www", or bare e-mail
+// addresses), in the order they stand in the line.
+QList<LinkSpan> FindLinks(const QString &line);
+
+// What the desktop is asked to open for a link's text: e-mail addresses get
+// "mailto:" and "www" addresses "http://" put in front.
+QString LinkTarget(const QString &link);
