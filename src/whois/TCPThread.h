@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+
+enum TRequestMode : std::uint8_t { rmHTTP = 0, rmTCP = 1 };
+
+struct TKeyValue
+{
+    QString Key;
+    QString Value;
+};
+
+// Form fields in the order they are sent.
+using THTTPData = QList<TKeyValue>;
+
+struct TCallbackParams
+{
+    QString Reserved;
+    QString Text;
+    qint32 StatusCode = 0;
+    QString StatusText;
+};
+
+// Runs on the worker thread, exactly once per request.
+using TRequestCallback = void (*)(TCallbackParams);
+
+// Bounds that keep a hostile or broken peer from holding an exchange, and the
+// waiting main thread, for ever. Tests shrink them.
+struct TExchangeLimits
+{
+    // HTTP: Location headers followed in one exchange; past it the last response stands.
+    int MaxRedirects = 10;
+    // The TCP answer or the HTTP body; past it the exchange ends.
+    qint64 MaxAnswerBytes = qint64(64) * 1024 * 1024;
+    // The TCP connection attempt over all addresses of the host. The system usually gives up sooner.
+    int ConnectLimitMs = 120000;
+    // Everything after the (first) connection, however the peer trickles its data.
+    int ExchangeLimitMs = 120000;
+};
+
+struct TThreadParams
+{
+    TRequestMode Mode = rmHTTP;
+    // Longest wait for data in one read, in milliseconds; zero or less: only Limits bound it.
+    qint32 Timeout = 0;
+    QString URL;
+    QString UserAgent;
+    THTTPData GetData;
+    THTTPData PostData;
+    QString Host;
+    qint32 Port = 0;
+    QString Query;
+    TRequestCallback OnDone = nullptr;
+    TExchangeLimits Limits;
+};
+
+// One exchange on its own thread. The object belongs to its thread and is freed when
+// the body returns; nobody holds on to it or joins it.
+class TTCPThread
+{
+public:
+    TTCPThread();
+    ~TTCPThread();
+    TTCPThread(const TTCPThread &) = delete;
+    TTCPThread &operator=(const TTCPThread &) = delete;
+
+    void SetParams(const TThreadParams &request);
+    // The thread body: performs the exchange and calls Params.OnDone, also when the
+    // exchange failed for a reason that has nothing to do with the network.
+    void Execute();
+    void RunHTTP();
+    void RunTCP();
+
+    TThreadParams Params;
+    TCallbackParams Outcome;
+};
+
+// Starts a self-freeing worker for one exchange and returns at once. Should no thread
+// be available, OnDone is called here with a failed outcome, so a waiter never hangs.
+void StartRequest(TThreadParams request);
+
+// On the main thread: processes events, sleeping in the event loop, until the flag
+// reads false. HandOverOutcome wakes it.
+void WaitWhilePending(const std::atomic<bool> &pending);
+
+// The body of every completion callback: stores the outcome under ResultLock, clears
+// the flag and wakes the waiting thread.
+void HandOverOutcome(const TCallbackParams &outcome, TCallbackParams &globalResult,
+                     std::atomic<bool> &pending);
+
+// Workers that have not yet freed themselves.
+int LiveWorkerCount();

@@ -1,0 +1,55 @@
+#include "whois/TextDecoding.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TextDecoding, Utf8WhenValidOtherwiseWindows1252)
+{
+    const struct
+    {
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"plain ASCII\r\n", QString::fromUtf16(u"plain ASCII\r\n")},
+        {"Soci\xC3\xA9t\xC3\xA9", QString::fromUtf16(u"Société")},
+        {"\xF0\x9F\x98\x80", QString::fromUtf16(u"\U0001F600")},
+        {"Soci\xE9t\xE9", QString::fromUtf16(u"Société")},
+        {"\x80 \x93q\x94 \x8A\x9F", QString::fromUtf16(u"€ “q” ŠŸ")},
+        {"\x81\x8D\x8F\x90\x9D", QString::fromUtf16(u"\u0081\u008D\u008F\u0090\u009D")},
+        // Not UTF-8: overlong, surrogate, above U+10FFFF, cut off, stray continuation.
+        {"\xC0\xAF", QString::fromUtf16(u"À¯")},
+        {"\xED\xA0\x80", QString::fromUtf16(u"í\u00A0€")},
+        {"\xF4\x90\x80\x80", QString::fromUtf16(u"ô\u0090€€")},
+        {"caf\xC3", QString::fromUtf16(u"cafÃ")},
+        {"\xA9", QString::fromUtf16(u"©")},
+        {QByteArray("a\0b", 3), QStringView(u"a\0b", 3).toString()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DecodeWireText(c.bytes), c.text) << c.bytes.toHex().constData();
+}
+
+TEST(TextDecoding, CutKeepsMultiByteSequencesWhole)
+{
+    const struct
+    {
+        QByteArray bytes;
+        qsizetype limit;
+        qsizetype cut;
+    } cases[] = {
+        {"abc", 2, 2},
+        {"abc", 5, 3},
+        {"a\xC3\xA9", 2, 1},
+        {"a\xC3\xA9", 3, 3},
+        {"\xE2\x82\xAC" "x", 2, 0},
+        {"\xE2\x82\xAC" "x", 3, 3},
+        {"\xF0\x9F\x98\x80" "x", 3, 0},
+        {"\xF0\x9F\x98\x80" "x", 4, 4},
+        {"ab\xE9", 2, 2},
+        {"abc", 0, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Utf8SafeCut(c.bytes, c.limit), c.cut) << c.bytes.toHex().constData() << " at " << c.limit;
+}
+
+} // namespace
