@@ -1,0 +1,38 @@
+#include "store/XmlDocument.h"
+#include "zones/ZoneResolution.h"
+
+#include <benchmark/benchmark.h>
+
+#include <stdexcept>
+
+namespace {
+
+// The shipped data: one element per TLD, so each suffix tried is a full search.
+const XmlDocument &ShippedZones()
+{
+    static const XmlDocument document = [] {
+        XmlDocument loaded;
+        if (!LoadDocumentFromFile(loaded, QStringLiteral(NAMEPROBE_SOURCE_DATA_DIR "/zones.xml"),
+                                  QStringLiteral("zones")))
+            throw std::runtime_error("zones.xml did not load");
+        return loaded;
+    }();
+    return document;
+}
+
+void Resolve(benchmark::State &state, const char *address)
+{
+    const XmlDocument &zones = ShippedZones();
+    const QString text = QString::fromUtf8(address);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ResolveWhoisServer(zones, text));
+}
+
+BENCHMARK_CAPTURE(Resolve, early_tld, "example.com")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Resolve, two_candidates, "example.co.uk")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Resolve, late_unicode_tld, "example.рф")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Resolve, no_dot, "localhost")->Unit(benchmark::kMicrosecond);
+// Five full searches that all miss.
+BENCHMARK_CAPTURE(Resolve, five_misses, "a.b.c.d.e.invalid")->Unit(benchmark::kMicrosecond);
+
+} // namespace
