@@ -6,6 +6,7 @@
 #include "app/LogText.h"
 #include "store/AtomicWrite.h"
 #include "store/SettingsKeys.h"
+#include "whois/Lookup.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -39,6 +40,7 @@ QString ShowSaveDialog(QWidget *parent, const QString &proposedName)
 } // namespace
 
 std::function<QString(QWidget *, const QString &)> TFormMain::AskSaveFileName = ShowSaveDialog;
+TLookupOptions TFormMain::LookupOptions;
 
 TFormMain::TFormMain(QWidget *parent)
     : QMainWindow(parent)
@@ -220,4 +222,19 @@ void TFormMain::ButtonedEditDomainKeyDown(int key, Qt::KeyboardModifiers shift)
 
 void TFormMain::ButtonedEditDomainRightButtonClick()
 {
+    // The disabled field is the busy mark: one lookup or update at a time.
+    if (!ButtonedEditDomain->isEnabled())
+        return;
+    ButtonedEditDomain->setEnabled(false);
+    struct CleanUp
+    {
+        TButtonedEdit *field;
+        ~CleanUp()
+        {
+            LookupPending = false;
+            field->setEnabled(true);
+            field->setFocus();
+        }
+    } cleanUp{ButtonedEditDomain};
+    RunLookup(ButtonedEditDomain->text(), *SettingsDocument, *ZonesDocument, *SynEditInfo, LookupOptions, LastAddress);
 }

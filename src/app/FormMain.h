@@ -2,6 +2,7 @@
 
 #include "app/ButtonedEdit.h"
 #include "app/LogView.h"
+#include "whois/Lookup.h"
 
 #include <QMainWindow>
 #include <QStatusBar>
@@ -51,6 +52,8 @@ public:
     // Asks where to save the log; an empty name means the user cancelled. Tests put
     // an answer here instead of the dialog.
     static std::function<QString(QWidget *parent, const QString &proposedName)> AskSaveFileName;
+    // Port 43 and the usual wait; tests point lookups at their own server.
+    static TLookupOptions LookupOptions;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

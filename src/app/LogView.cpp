@@ -10,6 +10,20 @@
 #include <QScrollBar>
 #include <QTextBlock>
 
+namespace {
+
+bool FitsOneRow(const QString &text, int columns)
+{
+    if (text.size() > columns)
+        return false;
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+            return false;
+    return true;
+}
+
+} // namespace
+
 std::function<void(const QUrl &)> TLogView::UrlOpener = [](const QUrl &url) { QDesktopServices::openUrl(url); };
 
 TUriHighlighter::TUriHighlighter(TLogView *view, QTextDocument *document)
@@ -99,12 +113,19 @@ QStringList TLogView::Lines() const
 
 int TLogView::RowCount() const
 {
-    // Lays out every block not laid out yet; a block keeps its layout until it or the
-    // view's width changes, so repeated calls cost little.
+    // A line of printable ASCII that fits the width takes one row, as the view counts an
+    // unlaid block: only longer lines are laid out. A block keeps its layout until it or
+    // the width changes, so a long log costs little more than its newest lines.
+    const QFontMetrics metrics(font());
+    const int charWidth = metrics.horizontalAdvance(QLatin1Char('x'));
+    const bool monospace = metrics.horizontalAdvance(QStringLiteral("iW")) == 2 * charWidth;
+    const qreal width = viewport()->width() - 2 * document()->documentMargin();
     QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    // One column short, so that a line at the very edge is laid out and counted exactly.
+    const int columns = int(width / charWidth) - 1;
     int rows = 0;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        if (block.layout()->lineCount() == 0)
+        if (block.layout()->lineCount() == 0 && !(monospace && FitsOneRow(block.text(), columns)))
             layout->blockBoundingRect(block);
         rows += std::max(1, block.layout()->lineCount());
     }

@@ -3,6 +3,7 @@
 #include "store/SettingsKeys.h"
 #include "GuiFixture.h"
 #include "TempFolder.h"
+#include "whois/TestServer.h"
 
 #include <QMenuBar>
 #include <QTest>
@@ -155,6 +156,59 @@ TEST_F(FormMainTest, DomainFieldButtonsGreyOutWhenDisabled)
     EXPECT_FALSE(normal.isNull());
     EXPECT_NE(normal, disabled);
     EXPECT_FALSE(dm.Picture(QStringLiteral("user0")).isNull());
+}
+
+TEST_F(FormMainTest, ShiftEnterRunsTheLookupAndSaveAsProposesTheAddress)
+{
+    const auto answer = [](TestServer::Connection &connection) {
+        connection.ReadLine();
+        connection.Send("Domain Name: EXAMPLE.COM\r\n");
+    };
+    TestServer server({answer, answer});
+    ASSERT_TRUE(LoadDocumentFromText(*ZonesDocument, QStringLiteral("<zones name=\"/\" servers=\"127.0.0.1\"/>"),
+                                     QStringLiteral("zones")));
+    TFormMain::LookupOptions.Port = server.Port();
+    TFormMain form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+    QTest::keyClicks(form.ButtonedEditDomain, QStringLiteral("Example.COM "));
+    QTest::keyClick(form.ButtonedEditDomain, Qt::Key_Return, Qt::ShiftModifier);
+    TFormMain::LookupOptions = TLookupOptions();
+
+    EXPECT_EQ(form.SynEditInfo->Lines(), (QStringList{"Looking for address: example.com",
+                                                      "Whois server for requested address:  127.0.0.1",
+                                                      "Domain Name: EXAMPLE.COM", "Done."}));
+    EXPECT_TRUE(form.ButtonedEditDomain->isEnabled());
+    EXPECT_TRUE(form.ButtonedEditDomain->hasFocus());
+    EXPECT_FALSE(LookupPending);
+
+    QString proposed;
+    TFormMain::AskSaveFileName = [&](QWidget *, const QString &name) {
+        proposed = name;
+        return QString();
+    };
+    form.Saveas1->trigger();
+    EXPECT_EQ(proposed, QStringLiteral("example.com.txt"));
+}
+
+TEST_F(FormMainTest, LookupErrorIsReportedAndTheFieldComesBack)
+{
+    ASSERT_TRUE(LoadDocumentFromText(*ZonesDocument,
+                                     QStringLiteral("<zones name=\"/\"><item name=\".x\" inherit=\"maybe\"/></zones>"),
+                                     QStringLiteral("zones")));
+    TFormMain form;
+    form.ButtonedEditDomain->setText(QStringLiteral("a.x"));
+    form.ButtonedEditDomain->RightButton->trigger();
+    EXPECT_EQ(Errors, QStringList{QStringLiteral("'maybe' is not a valid boolean value")});
+    EXPECT_TRUE(form.ButtonedEditDomain->isEnabled());
+    EXPECT_EQ(form.SynEditInfo->LineCount(), 0);
+
+    // Disabled: the busy mark keeps a second lookup out.
+    form.ButtonedEditDomain->setEnabled(false);
+    form.SynEditInfo->AddLine(QStringLiteral("kept"));
+    form.ButtonedEditDomainRightButtonClick();
+    EXPECT_EQ(form.SynEditInfo->Lines(), QStringList{QStringLiteral("kept")});
 }
 
 } // namespace

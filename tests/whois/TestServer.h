@@ -115,12 +115,18 @@ public:
 
     using Session = std::function<void(Connection &)>;
 
-    explicit TestServer(std::vector<Session> sessions, int backlog = 8)
+    // Listens on 127.0.0.1 at a free port, or on another loopback address (127.0.0.2)
+    // at a given port, so that two servers can share the port a lookup uses.
+    explicit TestServer(std::vector<Session> sessions, int backlog = 8, const char *host = "127.0.0.1",
+                        int port = 0)
         : m_sessions(std::move(sessions))
         , m_received(m_sessions.size())
     {
         m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address = LoopbackAddress(0);
+        const int reuse = 1;
+        ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+        sockaddr_in address = LoopbackAddress(port);
+        ::inet_pton(AF_INET, host, &address.sin_addr);
         ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
         ::listen(m_listener, backlog);
         socklen_t length = sizeof address;

@@ -1,0 +1,128 @@
+#include "app/LogText.h"
+#include "store/SettingsKeys.h"
+#include "store/XmlDocument.h"
+#include "whois/Lookup.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int ExitClean = 0;
+constexpr int ExitLookupError = 1;
+constexpr int ExitUsage = 2;
+
+// The lines the main window's log would show, on standard output.
+class StandardOutputLog : public LogSink
+{
+public:
+    void Clear() override {}
+    void AddLine(const QString &line) override
+    {
+        const QByteArray bytes = line.toUtf8() + '\n';
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+        std::fflush(stdout);
+    }
+    void AppendToLog(const QString &text) override
+    {
+        for (const QString &line : SplitLogLines(text))
+            AddLine(line);
+    }
+    void ScrollLogToEnd() override {}
+};
+
+[[noreturn]] void UsageError(const QString &message)
+{
+    std::fprintf(stderr, "nameprobe-cli: %s (try --help)\n", qPrintable(message));
+    std::exit(ExitUsage);
+}
+
+qint32 PositiveNumber(const QString &text, const QString &option, qint32 maximum)
+{
+    bool ok = false;
+    const qint32 value = text.toInt(&ok);
+    if (!ok || value < 1 || value > maximum)
+        UsageError(QStringLiteral("%1 wants a number from 1 to %2, not '%3'").arg(option).arg(maximum).arg(text));
+    return value;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("nameprobe-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.2"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Looks up domain names over WHOIS, as Nameprobe does."));
+    const QCommandLineOption host({QStringLiteral("h"), QStringLiteral("host")},
+                                  QStringLiteral("Ask HOST instead of the server the zones name."),
+                                  QStringLiteral("HOST"));
+    const QCommandLineOption port({QStringLiteral("p"), QStringLiteral("port")},
+                                  QStringLiteral("Port of the WHOIS servers (default 43)."), QStringLiteral("PORT"),
+                                  QStringLiteral("43"));
+    const QCommandLineOption recursive({QStringLiteral("r"), QStringLiteral("recursive")},
+                                       QStringLiteral("Follow referrals to the registrar's server."));
+    const QCommandLineOption zones(QStringLiteral("zones"),
+                                   QStringLiteral("Zones file (default: zones.xml in the program's folder)."),
+                                   QStringLiteral("FILE"));
+    const QCommandLineOption timeout(QStringLiteral("timeout"),
+                                     QStringLiteral("Longest wait for data, in milliseconds (default 5000)."),
+                                     QStringLiteral("MS"), QStringLiteral("5000"));
+    const QCommandLineOption help(QStringLiteral("help"), QStringLiteral("Show this help."));
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version."));
+    parser.addOptions({host, port, recursive, zones, timeout, help, version});
+    parser.addPositionalArgument(QStringLiteral("NAME"), QStringLiteral("Domain names to look up."),
+                                 QStringLiteral("NAME..."));
+
+    if (!parser.parse(QCoreApplication::arguments()))
+        UsageError(parser.errorText());
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return ExitClean;
+    }
+    if (parser.isSet(version)) {
+        std::puts("nameprobe-cli 1.0.2");
+        return ExitClean;
+    }
+    const QStringList names = parser.positionalArguments();
+    if (names.isEmpty())
+        UsageError(QStringLiteral("no name to look up"));
+
+    TLookupOptions options;
+    options.Port = PositiveNumber(parser.value(port), QStringLiteral("--port"), 65535);
+    options.Timeout = PositiveNumber(parser.value(timeout), QStringLiteral("--timeout"), 24 * 3600 * 1000);
+    options.Server = parser.value(host).trimmed();
+
+    XmlDocument zonesDocument;
+    if (parser.isSet(zones)) {
+        if (!LoadDocumentFromFile(zonesDocument, parser.value(zones), QStringLiteral("zones")))
+            UsageError(QStringLiteral("cannot read the zones file '%1'").arg(parser.value(zones)));
+    } else if (!LoadDocumentFromFile(zonesDocument, QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("zones.xml")),
+                                     QStringLiteral("zones"))) {
+        // As in the window: without zones every name goes to no server.
+        CreateDocument(zonesDocument, QStringLiteral("zones"));
+    }
+
+    XmlDocument settings;
+    CreateDocument(settings, QStringLiteral("settings"));
+    SetValue(settings, SettingsKeys::Recursive, parser.isSet(recursive));
+
+    StandardOutputLog log;
+    QString lastAddress;
+    int status = ExitClean;
+    for (const QString &name : names) {
+        try {
+            if (!RunLookup(name, settings, zonesDocument, log, options, lastAddress))
+                status = ExitLookupError;
+        } catch (const std::exception &error) {
+            std::fprintf(stderr, "nameprobe-cli: %s\n", error.what());
+            status = ExitLookupError;
+        }
+    }
+    return status;
+}

@@ -1,0 +1,57 @@
+#include "whois/Referral.h"
+
+#include <pcre2.h>
+
+#include <memory>
+
+namespace {
+
+struct CodeDeleter
+{
+    void operator()(pcre2_code *code) const { pcre2_code_free(code); }
+};
+using Code = std::unique_ptr<pcre2_code, CodeDeleter>;
+
+Code Compile(const char *pattern)
+{
+    // ANY newline convention, caseless, UTF-8; \w stays ASCII so a name ends where
+    // the host-name characters end.
+    pcre2_compile_context *context = pcre2_compile_context_create(nullptr);
+    pcre2_set_newline(context, PCRE2_NEWLINE_ANY);
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code *code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED,
+                                     PCRE2_CASELESS | PCRE2_UTF, &error, &offset, context);
+    pcre2_compile_context_free(context);
+    return Code(code);
+}
+
+// Group 1 of the first match, or nothing.
+bool FirstGroup(const Code &code, const QByteArray &subject, QByteArray &group)
+{
+    if (!code)
+        return false;
+    std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> match(
+        pcre2_match_data_create_from_pattern(code.get(), nullptr), pcre2_match_data_free);
+    const int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(subject.constData()),
+                               PCRE2_SIZE(subject.size()), 0, 0, match.get(), nullptr);
+    if (rc < 2)
+        return false;
+    const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(match.get());
+    group = subject.mid(qsizetype(ovector[2]), qsizetype(ovector[3] - ovector[2]));
+    return true;
+}
+
+} // namespace
+
+QString ExtractReferral(const QString &answer)
+{
+    static const Code whoisServer = Compile(R"(Whois Server: ([\w\.]+))");
+    static const Code registrarWhois = Compile(R"(Registrar Whois: ([\w\.]+))");
+
+    const QByteArray subject = answer.toUtf8();
+    QByteArray result;
+    FirstGroup(whoisServer, subject, result);
+    FirstGroup(registrarWhois, subject, result);
+    return QString::fromUtf8(result);
+}
