@@ -160,10 +160,7 @@ TEST_F(FormMainTest, DomainFieldButtonsGreyOutWhenDisabled)
 
 TEST_F(FormMainTest, ShiftEnterRunsTheLookupAndSaveAsProposesTheAddress)
 {
-    const auto answer = [](TestServer::Connection &connection) {
-        connection.ReadLine();
-        connection.Send("Domain Name: EXAMPLE.COM\r\n");
-    };
+    const auto answer = TestServer::Answer("Domain Name: EXAMPLE.COM\r\n");
     TestServer server({answer, answer});
     ASSERT_TRUE(LoadDocumentFromText(*ZonesDocument, QStringLiteral("<zones name=\"/\" servers=\"127.0.0.1\"/>"),
                                      QStringLiteral("zones")));

@@ -22,19 +22,11 @@ CliRun RunCli(const QStringList &arguments)
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
-TestServer::Session Answer(const QByteArray &text)
-{
-    return [text](TestServer::Connection &connection) {
-        connection.ReadLine();
-        connection.Send(text);
-    };
-}
-
 TEST(NameprobeCli, FollowsAReferralBetweenTwoLoopbackServers)
 {
     // The registry on 127.0.0.1 refers to the registrar on 127.0.0.2, on the same port.
-    TestServer registry({Answer("Domain Name: EXAMPLE.TEST\r\nRegistrar WHOIS Server: 127.0.0.2\r\n")});
-    TestServer registrar({Answer("Registrant: Someone\r\n"), Answer("Registrant: Someone\r\n")}, 8, "127.0.0.2",
+    TestServer registry({TestServer::Answer("Domain Name: EXAMPLE.TEST\r\nRegistrar WHOIS Server: 127.0.0.2\r\n")});
+    TestServer registrar({TestServer::Answer("Registrant: Someone\r\n"), TestServer::Answer("Registrant: Someone\r\n")}, 8, "127.0.0.2",
                          registry.Port());
     TempFolder folder;
     folder.Write(QStringLiteral("zones.xml"),

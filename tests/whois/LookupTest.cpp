@@ -25,14 +25,6 @@ public:
     int Scrolls = 0;
 };
 
-TestServer::Session Answer(const QByteArray &text)
-{
-    return [text](TestServer::Connection &connection) {
-        connection.ReadLine();
-        connection.Send(text);
-    };
-}
-
 class LookupTest : public ::testing::Test
 {
 protected:
@@ -62,7 +54,7 @@ protected:
 
 TEST_F(LookupTest, AsksTwiceWhenNoServerIsNamedAndShowsTheFirstAnswer)
 {
-    TestServer server({Answer("first answer\r\n"), Answer("second answer\r\n")});
+    TestServer server({TestServer::Answer("first answer\r\n"), TestServer::Answer("second answer\r\n")});
     Options.Port = server.Port();
 
     EXPECT_TRUE(Run(QStringLiteral("  Example.COM \t")));
@@ -76,7 +68,7 @@ TEST_F(LookupTest, AsksTwiceWhenNoServerIsNamedAndShowsTheFirstAnswer)
 
 TEST_F(LookupTest, InternationalNameIsSentInItsAsciiForm)
 {
-    TestServer server({Answer("a\r\n"), Answer("b\r\n")});
+    TestServer server({TestServer::Answer("a\r\n"), TestServer::Answer("b\r\n")});
     Options.Port = server.Port();
     SetValue(Settings, SettingsKeys::AutoScroll, true);
 
@@ -88,7 +80,7 @@ TEST_F(LookupTest, InternationalNameIsSentInItsAsciiForm)
 
 TEST_F(LookupTest, SecondAnswerReplacesTheFirstWhenItNamesAServer)
 {
-    TestServer server({Answer("nothing here\r\n"), Answer("Registrar Whois: whois.next.example\r\n")});
+    TestServer server({TestServer::Answer("nothing here\r\n"), TestServer::Answer("Registrar Whois: whois.next.example\r\n")});
     Options.Port = server.Port();
     EXPECT_TRUE(Run(QStringLiteral("example.com")));
     EXPECT_EQ(Log.Lines.mid(2), (QStringList{"Registrar Whois: whois.next.example", "Done."}));
@@ -97,8 +89,8 @@ TEST_F(LookupTest, SecondAnswerReplacesTheFirstWhenItNamesAServer)
 TEST_F(LookupTest, FollowsReferralsWhenRecursive)
 {
     // 127.0.0.1 names 127.0.0.2, which names itself: each asked once with the plain query.
-    TestServer first({Answer("Whois Server: 127.0.0.2\r\n")});
-    TestServer second({Answer("Registrar Whois: 127.0.0.2\r\nowner: someone\r\n")}, 8, "127.0.0.2", first.Port());
+    TestServer first({TestServer::Answer("Whois Server: 127.0.0.2\r\n")});
+    TestServer second({TestServer::Answer("Registrar Whois: 127.0.0.2\r\nowner: someone\r\n")}, 8, "127.0.0.2", first.Port());
     Options.Port = first.Port();
     SetValue(Settings, SettingsKeys::Recursive, true);
 
@@ -111,7 +103,7 @@ TEST_F(LookupTest, FollowsReferralsWhenRecursive)
 
 TEST_F(LookupTest, WithoutRecursionOnlyTheFirstAnswerIsShown)
 {
-    TestServer server({Answer("Whois Server: 127.0.0.2\r\n")});
+    TestServer server({TestServer::Answer("Whois Server: 127.0.0.2\r\n")});
     Options.Port = server.Port();
     Run(QStringLiteral("example.com"));
     EXPECT_EQ(Log.Lines.mid(2), (QStringList{"Whois Server: 127.0.0.2", "Done."}));
@@ -120,8 +112,8 @@ TEST_F(LookupTest, WithoutRecursionOnlyTheFirstAnswerIsShown)
 
 TEST_F(LookupTest, ServersNamingEachOtherEndTheChain)
 {
-    TestServer first({Answer("Whois Server: 127.0.0.2\r\n"), Answer("Whois Server: 127.0.0.2\r\n")});
-    TestServer second({Answer("Whois Server: 127.0.0.1\r\n")}, 8, "127.0.0.2", first.Port());
+    TestServer first({TestServer::Answer("Whois Server: 127.0.0.2\r\n"), TestServer::Answer("Whois Server: 127.0.0.2\r\n")});
+    TestServer second({TestServer::Answer("Whois Server: 127.0.0.1\r\n")}, 8, "127.0.0.2", first.Port());
     Options.Port = first.Port();
     SetValue(Settings, SettingsKeys::Recursive, true);
 

@@ -115,6 +115,15 @@ public:
 
     using Session = std::function<void(Connection &)>;
 
+    // A WHOIS server's session: read the query, send the answer, close.
+    static Session Answer(const QByteArray &text)
+    {
+        return [text](Connection &connection) {
+            connection.ReadLine();
+            connection.Send(text);
+        };
+    }
+
     // Listens on 127.0.0.1 at a free port, or on another loopback address (127.0.0.2)
     // at a given port, so that two servers can share the port a lookup uses.
     explicit TestServer(std::vector<Session> sessions, int backlog = 8, const char *host = "127.0.0.1",
