@@ -4,6 +4,7 @@
 #include "app/ImageModule.h"
 #include "app/TerminationSignals.h"
 #include "store/XmlDocument.h"
+#include "whois/Lookup.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +64,7 @@ int main(int argc, char *argv[])
         DM = nullptr;
     }
 
+    LookupResult = TCallbackParams();
     SettingsDocument.reset();
     ZonesDocument.reset();
     LastAddress.clear();
