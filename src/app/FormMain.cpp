@@ -1,9 +1,9 @@
 #include "app/FormMain.h"
 
 #include "app/ErrorReport.h"
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "app/ImageModule.h"
-#include "app/LogText.h"
+#include "log/LogText.h"
 #include "store/AtomicWrite.h"
 #include "store/SettingsKeys.h"
 #include "whois/Lookup.h"

@@ -1,7 +1,7 @@
 #include "app/LogView.h"
 
-#include "app/LinkFinder.h"
-#include "app/LogText.h"
+#include "log/LinkFinder.h"
+#include "log/LogText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/LogSink.h"
+#include "log/LogSink.h"
 
 #include <QPlainTextEdit>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "app/ErrorReport.h"
 #include "app/FormMain.h"
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "app/ImageModule.h"
 #include "app/TerminationSignals.h"
 #include "store/XmlDocument.h"

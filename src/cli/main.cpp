@@ -1,4 +1,4 @@
-#include "app/LogText.h"
+#include "log/LogText.h"
 #include "store/SettingsKeys.h"
 #include "store/XmlDocument.h"
 #include "whois/Lookup.h"

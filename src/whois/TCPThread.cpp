@@ -1,6 +1,6 @@
 #include "whois/TCPThread.h"
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "whois/WinsockStatus.h"
 
 #include <QAbstractEventDispatcher>

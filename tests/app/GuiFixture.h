@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/ErrorReport.h"
-#include "app/Globals.h"
+#include "core/Globals.h"
 
 #include <gtest/gtest.h>
 

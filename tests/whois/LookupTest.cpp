@@ -1,6 +1,6 @@
 #include "whois/Lookup.h"
 
-#include "app/LogText.h"
+#include "log/LogText.h"
 #include "store/SettingsKeys.h"
 #include "store/ValueConversion.h"
 #include "whois/TestServer.h"

@@ -1,4 +1,4 @@
-#include "app/LinkFinder.h"
+#include "log/LinkFinder.h"
 
 #include <QRegularExpression>
 

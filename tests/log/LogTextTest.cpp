@@ -1,5 +1,5 @@
-#include "app/LinkFinder.h"
-#include "app/LogText.h"
+#include "log/LinkFinder.h"
+#include "log/LogText.h"
 
 #include <gtest/gtest.h>
 
