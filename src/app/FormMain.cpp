@@ -186,6 +186,10 @@ void TFormMain::FormClose()
 void TFormMain::closeEvent(QCloseEvent *event)
 {
     Guarded([this] { FormClose(); });
+    // A lookup or an update still waiting would hold the end of the run for as long as
+    // its server pleases: the user asked to close, so its exchange is abandoned.
+    if (!ButtonedEditDomain->isEnabled())
+        AbandonWaits();
     event->accept();
 }
 

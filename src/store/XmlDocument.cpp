@@ -21,6 +21,7 @@ void CloseDocument(XmlDocument &document)
 {
     document.Tree.reset();
     document.HasContent = false;
+    document.NoteTreeChanged();
 }
 
 // Opens the document from its source; a failure leaves it without content.
@@ -147,6 +148,7 @@ bool SetText(XmlDocument &document, const QString &path, const QString &text)
     if (!textNode)
         textNode = element.append_child(pugi::node_pcdata);
     textNode.set_value(ToXml(text).c_str());
+    document.NoteTreeChanged();
     return true;
 }
 

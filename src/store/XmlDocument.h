@@ -34,6 +34,12 @@ public:
     QString IndentUnit = QStringLiteral("\t");
     bool AutoIndent = true;
 
+    // Grows whenever the tree is replaced or rewritten, so that what is derived from it
+    // (the zones index) knows to rebuild. Code that changes nodes directly calls
+    // NoteTreeChanged when it is done.
+    quint64 Revision = 0;
+    void NoteTreeChanged() { ++Revision; }
+
     // The root element, or a null node.
     pugi::xml_node DocumentElement() const;
 };

@@ -88,8 +88,12 @@ bool RunLookup(const QString &typed, const XmlDocument &settings, const XmlDocum
         asked.insert(server);
         QString referral;
         TCallbackParams answer = QueryServer(request, QString(), referral);
+        if (WaitsAbandoned())
+            return false;
         if (referral.isEmpty()) {
             TCallbackParams second = QueryServer(request, QStringLiteral("domain "), referral);
+            if (WaitsAbandoned())
+                return false;
             if (!referral.isEmpty())
                 answer = second;
         }

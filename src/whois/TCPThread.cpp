@@ -16,6 +16,8 @@
 namespace {
 
 std::atomic<int> LiveWorkers{0};
+// Trivially destructible, so a worker still running while the process ends may read it.
+std::atomic<bool> Abandoned{false};
 
 // Where a worker finds the thread that waits for it. Never destroyed: a worker may
 // still be on its way out while the process ends.
@@ -128,7 +130,7 @@ void WaitWhilePending(const std::atomic<bool> &pending)
     if (!dispatcher || !QCoreApplication::instance()) {
         // No event loop to keep alive: just sleep until the worker signals.
         std::unique_lock lock(waker.Lock);
-        waker.Signal.wait(lock, [&] { return !pending.load(std::memory_order_acquire); });
+        waker.Signal.wait(lock, [&] { return !pending.load(std::memory_order_acquire) || WaitsAbandoned(); });
         return;
     }
 
@@ -139,7 +141,7 @@ void WaitWhilePending(const std::atomic<bool> &pending)
         const std::lock_guard lock(waker.Lock);
         previous = std::exchange(waker.Dispatcher, dispatcher);
     }
-    while (pending.load(std::memory_order_acquire))
+    while (pending.load(std::memory_order_acquire) && !WaitsAbandoned())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const std::lock_guard lock(waker.Lock);
     waker.Dispatcher = previous;
@@ -150,10 +152,26 @@ void HandOverOutcome(const TCallbackParams &outcome, TCallbackParams &globalResu
 {
     {
         const std::lock_guard lock(ResultLock);
-        globalResult = outcome;
+        // Once abandoned, the global results may already be gone with the process.
+        if (!WaitsAbandoned())
+            globalResult = outcome;
         pending.store(false, std::memory_order_release);
     }
     WakeWaitingThread();
+}
+
+void AbandonWaits()
+{
+    {
+        const std::lock_guard lock(ResultLock);
+        Abandoned.store(true, std::memory_order_release);
+    }
+    WakeWaitingThread();
+}
+
+bool WaitsAbandoned()
+{
+    return Abandoned.load(std::memory_order_acquire);
 }
 
 int LiveWorkerCount()

@@ -84,8 +84,14 @@ public:
 void StartRequest(TThreadParams request);
 
 // On the main thread: processes events, sleeping in the event loop, until the flag
-// reads false. HandOverOutcome wakes it.
+// reads false or the waits are abandoned. HandOverOutcome wakes it.
 void WaitWhilePending(const std::atomic<bool> &pending);
+
+// The program is closing: every wait ends at once, now and from here on, and outcomes
+// that arrive later are dropped rather than stored. Callers that waited check
+// WaitsAbandoned and stop without touching anything more.
+void AbandonWaits();
+bool WaitsAbandoned();
 
 // The body of every completion callback: stores the outcome under ResultLock, clears
 // the flag and wakes the waiting thread.
