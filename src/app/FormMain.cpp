@@ -3,6 +3,7 @@
 #include "app/ErrorReport.h"
 #include "core/Globals.h"
 #include "app/ImageModule.h"
+#include "dialogs/FormZones.h"
 #include "log/LogText.h"
 #include "store/AtomicWrite.h"
 #include "store/SettingsKeys.h"
@@ -65,6 +66,7 @@ void TFormMain::CreateMenu()
     Edit1 = menuBar()->addMenu(QStringLiteral("Edit"));
     Zones1 = Edit1->addAction(QStringLiteral("Zones"));
     Zones1->setShortcut(QKeySequence(Qt::Key_F9));
+    connect(Zones1, &QAction::triggered, this, [this] { Guarded([this] { Zonesandservers1Click(); }); });
     Settings1 = Edit1->addAction(QStringLiteral("Settings"));
     Settings1->setShortcut(QKeySequence(Qt::Key_F10));
 
@@ -215,6 +217,23 @@ void TFormMain::Exit1Click()
 void TFormMain::Website1Click()
 {
     TLogView::UrlOpener(QUrl(QStringLiteral(NAMEPROBE_WEBSITE_URL)));
+}
+
+void TFormMain::Zonesandservers1Click()
+{
+    if (!FormZones)
+        return;
+    XmlDocument &zones = *ZonesDocument;
+    // A bad inherit value stops here, before the editor opens.
+    FormZones->LoadZones(zones);
+    if (FormZones->exec() != QDialog::Accepted)
+        return;
+    FormZones->SaveZones(zones);
+    // Nothing else ever writes the zones to disk, so a failed save would lose the
+    // edits silently at exit.
+    if (!SaveDocument(&zones, QStringLiteral("zones.xml")))
+        throw std::runtime_error(
+            "Cannot write file \"zones.xml\". The changed zones are in use until the program ends.");
 }
 
 void TFormMain::ButtonedEditDomainKeyDown(int key, Qt::KeyboardModifiers shift)

@@ -46,6 +46,7 @@ public:
     void Saveas1Click();
     void Exit1Click();
     void Website1Click();
+    void Zonesandservers1Click();
     void ButtonedEditDomainKeyDown(int key, Qt::KeyboardModifiers shift);
     void ButtonedEditDomainRightButtonClick();
 

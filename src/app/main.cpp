@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "app/ImageModule.h"
 #include "app/TerminationSignals.h"
+#include "dialogs/FormZones.h"
 #include "store/XmlDocument.h"
 #include "whois/Lookup.h"
 
@@ -52,9 +53,12 @@ int main(int argc, char *argv[])
 
     {
         TFormMain formMain;
+        TFormZones formZones(&formMain);
+        FormZones = &formZones;
         TDM dm;
         DM = &dm;
         formMain.BindPictures(dm);
+        formZones.BindPictures(dm);
         OnTerminationSignal([&formMain] { formMain.close(); });
 
         formMain.show();
@@ -62,6 +66,7 @@ int main(int argc, char *argv[])
 
         SaveDocument(SettingsDocument.get(), QStringLiteral("settings.xml"));
         DM = nullptr;
+        FormZones = nullptr;
     }
 
     LookupResult = TCallbackParams();
