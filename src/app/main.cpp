@@ -4,6 +4,7 @@
 #include "app/ImageModule.h"
 #include "app/TerminationSignals.h"
 #include "store/XmlDocument.h"
+#include "update/ZonesUpdate.h"
 #include "whois/Lookup.h"
 
 #include <cstdio>
@@ -65,6 +66,7 @@ int main(int argc, char *argv[])
     }
 
     LookupResult = TCallbackParams();
+    UpdateResult = TCallbackParams();
     SettingsDocument.reset();
     ZonesDocument.reset();
     LastAddress.clear();
