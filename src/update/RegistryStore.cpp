@@ -172,8 +172,7 @@ bool FindStoredValue(const QStringList &key, const QString &name, TRegistryValue
             return false;
         node = child.toObject();
     }
-    const QJsonValue stored = node.value(ValuesName).toObject().value(name);
-    return !stored.isUndefined() && DecodeValue(stored, value);
+    return DecodeValue(node.value(ValuesName).toObject().value(name), value);
 }
 
 bool StoreValue(const QStringList &key, const QString &name, const TRegistryValue &value)
