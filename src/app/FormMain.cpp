@@ -42,6 +42,7 @@ QString ShowSaveDialog(QWidget *parent, const QString &proposedName)
 
 std::function<QString(QWidget *, const QString &)> TFormMain::AskSaveFileName = ShowSaveDialog;
 TLookupOptions TFormMain::LookupOptions;
+TUpdateOptions TFormMain::UpdateOptions{QStringLiteral(NAMEPROBE_UPDATE_URL)};
 
 TFormMain::TFormMain(QWidget *parent)
     : QMainWindow(parent)
@@ -71,7 +72,8 @@ void TFormMain::CreateMenu()
     Settings1->setShortcut(QKeySequence(Qt::Key_F10));
 
     Help1 = menuBar()->addMenu(QStringLiteral("Help"));
-    Updatenow1 = Help1->addAction(QStringLiteral("Update  now"));
+    Updatenow1 = Help1->addAction(QStringLiteral("Update  now"), this,
+                                  [this] { Guarded([this] { Updatenow1Click(); }); });
     Website1 = Help1->addAction(QStringLiteral("Visit Website"), this, [this] { Guarded([this] { Website1Click(); }); });
     N2 = Help1->addSeparator();
     Reportbug1 = Help1->addAction(QStringLiteral("Report bug"));
@@ -156,6 +158,8 @@ void TFormMain::FormCreate()
 bool TFormMain::event(QEvent *event)
 {
     const bool result = QMainWindow::event(event);
+    if (event->type() == QEvent::WindowActivate)
+        Guarded([this] { FormActivate(); });
     // The stored size is the outer one; the frame is known only once the window
     // manager has framed the window.
     if (m_pendingOuterSize.isValid() && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
@@ -260,4 +264,49 @@ void TFormMain::ButtonedEditDomainRightButtonClick()
         }
     } cleanUp{ButtonedEditDomain};
     RunLookup(ButtonedEditDomain->text(), *SettingsDocument, *ZonesDocument, *SynEditInfo, LookupOptions, LastAddress);
+}
+
+void TFormMain::Updatenow1Click()
+{
+    RunZonesUpdate(true);
+}
+
+void TFormMain::FormActivate()
+{
+    if (!FirstActivation)
+        return;
+    FirstActivation = false;
+    RunZonesUpdate(false);
+}
+
+void TFormMain::RunZonesUpdate(bool force)
+{
+    // The disabled field is the busy mark: a lookup or another update is running.
+    if (!ButtonedEditDomain->isEnabled())
+        return;
+    SynEditInfo->Clear();
+    bool autoScroll = false;
+    GetValue(*SettingsDocument, SettingsKeys::AutoScroll, autoScroll);
+
+    struct CleanUp
+    {
+        TFormMain *form;
+        bool autoScroll;
+        // Disabling the field moves the focus away; at the first activation it is the
+        // window's focus widget before it has the focus.
+        bool hadFocus;
+        ~CleanUp()
+        {
+            form->ButtonedEditDomain->setEnabled(true);
+            form->Zones1->setEnabled(true);
+            if (hadFocus)
+                form->ButtonedEditDomain->setFocus();
+            if (autoScroll)
+                form->SynEditInfo->ScrollLogToEnd();
+        }
+    } cleanUp{this, autoScroll, focusWidget() == ButtonedEditDomain};
+    ButtonedEditDomain->setEnabled(false);
+    Zones1->setEnabled(false);
+    LastAddress.clear();
+    CheckZonesUpdate(*SettingsDocument, *ZonesDocument, *SynEditInfo, force, UpdateOptions);
 }

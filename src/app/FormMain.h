@@ -2,6 +2,7 @@
 
 #include "app/ButtonedEdit.h"
 #include "app/LogView.h"
+#include "update/ZonesUpdate.h"
 #include "whois/Lookup.h"
 
 #include <QMainWindow>
@@ -49,12 +50,21 @@ public:
     void Zonesandservers1Click();
     void ButtonedEditDomainKeyDown(int key, Qt::KeyboardModifiers shift);
     void ButtonedEditDomainRightButtonClick();
+    void Updatenow1Click();
+
+    // The zones update with the domain field and Zones1 disabled while it runs.
+    void RunZonesUpdate(bool force);
+    // The scheduled update check, at the first activation only.
+    void FormActivate();
+    bool FirstActivation = true;
 
     // Asks where to save the log; an empty name means the user cancelled. Tests put
     // an answer here instead of the dialog.
     static std::function<QString(QWidget *parent, const QString &proposedName)> AskSaveFileName;
     // Port 43 and the usual wait; tests point lookups at their own server.
     static TLookupOptions LookupOptions;
+    // The build's update service and the real clock; tests use their own.
+    static TUpdateOptions UpdateOptions;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

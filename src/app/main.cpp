@@ -5,6 +5,7 @@
 #include "app/TerminationSignals.h"
 #include "dialogs/FormZones.h"
 #include "store/XmlDocument.h"
+#include "update/ZonesUpdate.h"
 #include "whois/Lookup.h"
 
 #include <cstdio>
@@ -70,6 +71,7 @@ int main(int argc, char *argv[])
     }
 
     LookupResult = TCallbackParams();
+    UpdateResult = TCallbackParams();
     SettingsDocument.reset();
     ZonesDocument.reset();
     LastAddress.clear();
