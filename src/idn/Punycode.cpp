@@ -86,6 +86,23 @@ std::optional<std::u32string> CodePoints(const QString &text)
     return points;
 }
 
+// QString::fromUcs4 would drop a leading U+FEFF as a byte-order mark; in a label it
+// is a character like any other.
+QString FromCodePoints(const std::u32string &points)
+{
+    QString text;
+    text.reserve(static_cast<qsizetype>(points.size()));
+    for (const char32_t c : points) {
+        if (QChar::requiresSurrogates(c)) {
+            text.append(QChar(QChar::highSurrogate(c)));
+            text.append(QChar(QChar::lowSurrogate(c)));
+        } else {
+            text.append(QChar(static_cast<char16_t>(c)));
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 QString TPunyClass::Encode(const QString &label)
@@ -196,7 +213,7 @@ QString TPunyClass::Decode(const QString &code)
             output.insert(output.begin() + static_cast<std::ptrdiff_t>(i), static_cast<char32_t>(n));
             ++i;
         }
-        return QString::fromUcs4(output.data(), static_cast<qsizetype>(output.size()));
+        return FromCodePoints(output);
     } catch (...) {
         return code;
     }

@@ -2,14 +2,17 @@
 
 #include "store/AtomicWrite.h"
 #include "store/ValueConversion.h"
+#include "store/XmlSyntax.h"
+#include "store/XmlWriter.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QStringDecoder>
 #include <QStringList>
 
-#include <sstream>
+#include <optional>
 
 namespace {
 
@@ -24,29 +27,59 @@ void CloseDocument(XmlDocument &document)
     document.NoteTreeChanged();
 }
 
+// Only what is well-formed reaches pugixml, which would take much that is not.
+bool Parse(XmlDocument &document, const QString &text, const XmlEncoding &encoding)
+{
+    if (!IsWellFormedXml(text))
+        return false;
+    // pugixml gets UTF-8 whatever the declaration says: the text is decoded already.
+    const QByteArray utf8 = text.toUtf8();
+    if (!document.Tree.load_buffer(utf8.constData(), size_t(utf8.size()), ParseOptions, pugi::encoding_utf8))
+        return false;
+    document.Encoding = encoding;
+    return true;
+}
+
+bool ParseText(XmlDocument &document, QString text)
+{
+    // What a decoder that keeps the byte-order mark leaves of it.
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    const std::optional<XmlEncoding> encoding = EncodingOfText(text);
+    return encoding && Parse(document, text, *encoding);
+}
+
+bool ParseFile(XmlDocument &document, const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    const std::optional<DecodedXml> decoded = DecodeXmlFile(bytes);
+    return decoded && Parse(document, decoded->Text, decoded->Encoding);
+}
+
 // Opens the document from its source; a failure leaves it without content.
 bool OpenFromSource(XmlDocument &document)
 {
     CloseDocument(document);
     try {
-        pugi::xml_parse_result result;
+        bool parsed = false;
         switch (document.Source) {
         case XmlDocument::SourceKind::None:
-            result.status = pugi::status_ok;
+            document.Encoding = XmlEncoding{};
+            parsed = true;
             break;
-        case XmlDocument::SourceKind::Text: {
-            // The text is already decoded, whatever its declaration says.
-            const QByteArray utf8 = document.SourceText.toUtf8();
-            result = document.Tree.load_buffer(utf8.constData(), size_t(utf8.size()), ParseOptions,
-                                               pugi::encoding_utf8);
+        case XmlDocument::SourceKind::Text:
+            parsed = ParseText(document, document.SourceText);
             break;
-        }
         case XmlDocument::SourceKind::File:
-            result = document.Tree.load_file(QFile::encodeName(document.SourceFile).constData(),
-                                             ParseOptions, pugi::encoding_auto);
+            parsed = ParseFile(document, document.SourceFile);
             break;
         }
-        if (!result) {
+        if (!parsed) {
             document.Tree.reset();
             return false;
         }
@@ -67,32 +100,23 @@ bool HasTopLevelElement(const XmlDocument &document, const QString &rootName)
     return false;
 }
 
-pugi::xml_encoding SaveEncoding(const XmlDocument &document)
+// The file as the document's encoding gives it; in UTF-8 when that encoding cannot
+// hold a name or a comment, or when no declaration would tell a reader which 8-bit
+// encoding it is. Nothing for a tree that would not load again: such a file would
+// lose every value at the next start.
+std::optional<QByteArray> DocumentBytes(const XmlDocument &document)
 {
-    const pugi::xml_node declaration = document.Tree.first_child();
-    if (declaration.type() == pugi::node_declaration) {
-        const QString encoding = FromXml(declaration.attribute("encoding").value()).toLower();
-        if (encoding == QLatin1String("iso-8859-1") || encoding == QLatin1String("latin1"))
-            return pugi::encoding_latin1;
+    XmlEncoding encoding = document.Encoding;
+    if (IsSingleByte(encoding.Charset) && document.Tree.first_child().type() != pugi::node_declaration)
+        encoding = XmlEncoding{};
+    std::optional<QString> text = SerializeXml(document.Tree, encoding);
+    if (!text) {
+        encoding = XmlEncoding{};
+        text = SerializeXml(document.Tree, encoding);
     }
-    return pugi::encoding_utf8;
-}
-
-// The top-level nodes one per line; inside the root element only the layout text
-// the document holds, so a created document saves exactly as it was built.
-QByteArray SerializeDocument(const XmlDocument &document)
-{
-    std::ostringstream out;
-    const pugi::xml_encoding encoding = SaveEncoding(document);
-    bool first = true;
-    for (pugi::xml_node node : document.Tree.children()) {
-        if (!first)
-            out << "\r\n";
-        first = false;
-        node.print(out, "", pugi::format_raw, encoding);
-    }
-    const std::string bytes = out.str();
-    return QByteArray(bytes.data(), qsizetype(bytes.size()));
+    if (!text || !IsWellFormedXml(*text))
+        return std::nullopt;
+    return EncodeXmlText(*text, encoding);
 }
 
 void PostQuitRequest()
@@ -140,7 +164,14 @@ pugi::xml_node SingleTextNode(pugi::xml_node element)
 bool SetText(XmlDocument &document, const QString &path, const QString &text)
 {
     pugi::xml_node element = RequireDocumentElement(document);
-    for (const QString &segment : SplitPath(path)) {
+    // Checked before anything changes: a bad name would make the saved file unreadable.
+    const QStringList segments = SplitPath(path);
+    for (const QString &segment : segments)
+        if (!IsXmlName(segment))
+            throw EDocumentError(QStringLiteral("'%1' is not a valid element name").arg(segment).toStdString());
+    if (!IsXmlText(text))
+        throw EDocumentError("Text holds a character that XML cannot hold");
+    for (const QString &segment : segments) {
         pugi::xml_node child = FindChildElement(element, ToXml(segment));
         element = child ? child : AppendChildElement(document, element, segment);
     }
@@ -153,6 +184,14 @@ bool SetText(XmlDocument &document, const QString &path, const QString &text)
 }
 
 } // namespace
+
+QString FromXml(const char *text)
+{
+    // Qt's plain conversion would drop a leading U+FEFF as a byte-order mark.
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(text));
+}
 
 pugi::xml_node XmlDocument::DocumentElement() const
 {
@@ -220,7 +259,8 @@ bool SaveDocument(XmlDocument *document, const QString &fileName)
     try {
         if (!document->HasContent && !OpenFromSource(*document))
             return false;
-        return WriteFileAtomically(fileName, SerializeDocument(*document));
+        const std::optional<QByteArray> bytes = DocumentBytes(*document);
+        return bytes && WriteFileAtomically(fileName, *bytes);
     } catch (...) {
         return false;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/XmlEncoding.h"
+
 #include <QString>
 
 #include <pugixml.hpp>
@@ -30,6 +32,9 @@ public:
     QString SourceFile;
     QString SourceText;
 
+    // The encoding the document was read in, and so the one it is written in.
+    XmlEncoding Encoding;
+
     // Layout of appended elements.
     QString IndentUnit = QStringLiteral("\t");
     bool AutoIndent = true;
@@ -52,9 +57,12 @@ void OpenDocument(DocumentRef &document, const QString &fileName, const QString 
 bool CreateDocument(XmlDocument &document, const QString &rootName);
 bool LoadDocumentFromFile(XmlDocument &document, const QString &fileName, const QString &rootName);
 bool LoadDocumentFromText(XmlDocument &document, const QString &text, const QString &rootName);
-// Replaces the file atomically: a failed save leaves the previous file intact.
+// Writes the file in the document's encoding, atomically where the folder allows it
+// (see WriteFileAtomically). A tree that would not load again is not written.
 bool SaveDocument(XmlDocument *document, const QString &fileName);
 
+// A path segment that is no element name, or text XML cannot hold, raises
+// EDocumentError before anything is changed.
 bool SetValue(XmlDocument &document, const QString &path, const QString &value);
 bool SetValue(XmlDocument &document, const QString &path, bool value);
 bool SetValue(XmlDocument &document, const QString &path, qint32 value);
@@ -74,6 +82,6 @@ bool GetValue(const XmlDocument &document, const QString &path, qint64 &value);
 // automatic indentation is on and the parent is an element.
 pugi::xml_node AppendChildElement(const XmlDocument &document, pugi::xml_node parent, const QString &name);
 
-// UTF-16 <-> the tree's UTF-8.
-inline QString FromXml(const char *text) { return QString::fromUtf8(text); }
+// UTF-16 <-> the tree's UTF-8. A leading U+FEFF is text here and stays.
+QString FromXml(const char *text);
 inline std::string ToXml(const QString &text) { return text.toStdString(); }

@@ -57,4 +57,24 @@ TEST(ConvertDomain, LabelsThatDoNotConvertStayAsTheyWere)
     EXPECT_EQ(ConvertDomain(lone, cmBoth), lone);
 }
 
+// Built from QChar: QString::fromUtf8 would drop the leading U+FEFF of the table's names.
+TEST(ConvertDomain, LeadingZeroWidthNoBreakSpaceIsKept)
+{
+    const QChar mark(0xFEFF);
+    const struct
+    {
+        QString name;
+        QString encoded;
+    } cases[] = {
+        {mark + QStringLiteral("ü.example"), QStringLiteral("xn--tda7611k.example")},
+        {QStringLiteral("a.") + mark, QStringLiteral("a.xn--qg7c")},
+        {mark + QStringLiteral("a.") + mark + QStringLiteral("ü"), QStringLiteral("xn--a-6m0i.xn--tda7611k")},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(ConvertDomain(c.name, cmEncode), c.encoded) << c.encoded.toStdString();
+        EXPECT_EQ(ConvertDomain(c.encoded, cmDecode), c.name) << c.encoded.toStdString();
+        EXPECT_EQ(ConvertDomain(c.encoded, cmBoth), c.name) << c.encoded.toStdString();
+    }
+}
+
 } // namespace

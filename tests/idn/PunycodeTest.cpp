@@ -13,9 +13,13 @@
 
 namespace {
 
+// Not QString::fromUcs4: it drops a leading U+FEFF.
 QString FromCodePoints(std::u32string_view points)
 {
-    return QString::fromUcs4(points.data(), static_cast<qsizetype>(points.size()));
+    QString text;
+    for (const char32_t c : points)
+        text += QStringView(QChar::fromUcs4(c));
+    return text;
 }
 
 std::string Printable(const QString &text)
@@ -203,6 +207,28 @@ TEST(Punycode, DecodeEdges)
                                 FromCodePoints(U"\U0001F600-kva")};
     for (const QString &code : nonBasic)
         EXPECT_EQ(TPunyClass::Decode(code), QString()) << Printable(code);
+}
+
+// Qt's UCS-4 conversion takes a leading U+FEFF for a byte-order mark; in a label it
+// is a character like any other.
+TEST(Punycode, LeadingZeroWidthNoBreakSpaceIsACharacter)
+{
+    const struct
+    {
+        std::u32string_view label;
+        const char *code;
+    } cases[] = {
+        {U"\uFEFF\u00FC", "tda7611k"},
+        {U"\uFEFF", "qg7c"},
+        {U"\uFEFFa", "a-6m0i"},
+        {U"a\uFEFF", "a-7m0i"},
+    };
+    for (const auto &c : cases) {
+        const QString label = FromCodePoints(c.label);
+        ASSERT_EQ(label.size(), qsizetype(c.label.size()));
+        EXPECT_EQ(TPunyClass::Encode(label), QString::fromLatin1(c.code)) << c.code;
+        EXPECT_EQ(TPunyClass::Decode(QString::fromLatin1(c.code)), label) << c.code;
+    }
 }
 
 TEST(Punycode, DecodeLimitHoldsForLongLabels)

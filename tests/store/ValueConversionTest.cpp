@@ -18,6 +18,12 @@ TEST(ValueConversion, BooleanTextForms)
         {"true", true},   {"false", false}, {"TRUE", true},  {"tRuE", true},  {"False", false},
         {"1", true},      {"0", false},     {"-3", true},    {"yes", {}},     {"", {}},
         {"truth", {}},    {" true ", true},
+        // Decimal numbers in any spelling; words that toDouble would take are no numbers.
+        {"0.0", false},   {" 0.5 ", true},  {".5", true},    {"5.", true},    {"-0", false},
+        {"+2", true},     {"1e3", true},    {"0e5", false},  {"1E-9", true},  {"nan", {}},
+        {"NaN", {}},      {"inf", {}},      {"-inf", {}},    {"+INF", {}},    {"infinity", {}},
+        {".", {}},        {"-", {}},        {"1e", {}},      {"e1", {}},      {"1.2.3", {}},
+        {"0x1", {}},      {"1 0", {}},
     };
     for (const BoolCase &c : cases) {
         const QString text = QString::fromUtf8(c.text);

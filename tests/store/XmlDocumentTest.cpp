@@ -126,6 +126,103 @@ TEST(XmlDocument, ValueErrors)
     EXPECT_EQ(ValueOf(document, QStringLiteral("C")), QStringLiteral("a<b"));
 }
 
+TEST(XmlDocument, PathsAndTextsThatWouldBreakTheFileChangeNothing)
+{
+    TempFolder folder;
+    XmlDocument document = FreshDocument();
+    SetValue(document, SettingsKeys::WindowX, qint32(1));
+    ASSERT_TRUE(SaveDocument(&document, folder.Path(QStringLiteral("before.xml"))));
+
+    const QString badPaths[] = {
+        QStringLiteral("A B"), QStringLiteral("1x"),        QStringLiteral("A<B"),   QStringLiteral("A>B"),
+        QStringLiteral("A&B"), QStringLiteral("A//B"),      QStringLiteral("/A"),    QStringLiteral(" A"),
+        QStringLiteral("A "),  QStringLiteral("Window/X Y"), QStringLiteral("New/-a"),
+    };
+    for (const QString &path : badPaths)
+        EXPECT_THROW(SetValue(document, path, QStringLiteral("v")), EDocumentError) << path.toStdString();
+    const QString badTexts[] = {QStringLiteral("a\x01"), QStringLiteral("\uFFFE"), QString(QChar(0xD800))};
+    for (const QString &text : badTexts)
+        EXPECT_THROW(SetValue(document, QStringLiteral("New/Key"), text), EDocumentError);
+    try {
+        SetValue(document, QStringLiteral("New/A B"), true);
+    } catch (const EDocumentError &error) {
+        EXPECT_STREQ(error.what(), "'A B' is not a valid element name");
+    }
+
+    ASSERT_TRUE(SaveDocument(&document, folder.Path(QStringLiteral("after.xml"))));
+    EXPECT_EQ(folder.Read(QStringLiteral("after.xml")), folder.Read(QStringLiteral("before.xml")));
+
+    // Node operations check nothing; the save does. A bad name keeps the previous file,
+    // a character XML cannot hold goes out as U+FFFD.
+    pugi::xml_node bad = AppendChildElement(document, document.DocumentElement(), QStringLiteral("A B"));
+    EXPECT_FALSE(SaveDocument(&document, folder.Path(QStringLiteral("after.xml"))));
+    EXPECT_EQ(folder.Read(QStringLiteral("after.xml")), folder.Read(QStringLiteral("before.xml")));
+    document.DocumentElement().remove_child(bad);
+    document.DocumentElement().append_attribute("c") = "a\x01";
+    ASSERT_TRUE(SaveDocument(&document, folder.Path(QStringLiteral("after.xml"))));
+    XmlDocument loaded;
+    ASSERT_TRUE(LoadDocumentFromFile(loaded, folder.Path(QStringLiteral("after.xml")), Settings));
+    EXPECT_EQ(FromXml(loaded.DocumentElement().attribute("c").value()), QStringLiteral("a\uFFFD"));
+
+    // Names XML allows still work.
+    for (const QString &path : {QStringLiteral("a-b.c_d/Ünï"), QStringLiteral("_x/y1")}) {
+        SetValue(document, path, QStringLiteral("ok"));
+        EXPECT_EQ(ValueOf(document, path), QStringLiteral("ok"));
+    }
+}
+
+// A raw CR would come back as LF (or, alone, as white space that is dropped).
+TEST(XmlDocument, CarriageReturnsInTextSurviveSaveAndLoad)
+{
+    const QString values[] = {
+        QStringLiteral("a\rb"), QStringLiteral("\r"), QStringLiteral("\r\n"), QStringLiteral("a\r\nb"),
+        QStringLiteral("\ra"),  QStringLiteral("a\r"),
+    };
+    TempFolder folder;
+    const QString file = folder.Path(QStringLiteral("settings.xml"));
+    for (const QString &value : values) {
+        XmlDocument document;
+        // C starts as a CDATA section, which cannot carry a CR through a reader either.
+        ASSERT_TRUE(LoadDocumentFromText(document, QStringLiteral("<settings><C><![CDATA[x]]></C></settings>"),
+                                         Settings));
+        SetValue(document, QStringLiteral("Window/T"), value);
+        SetValue(document, QStringLiteral("C"), value);
+        ASSERT_TRUE(SaveDocument(&document, file));
+        EXPECT_FALSE(folder.Read(QStringLiteral("settings.xml")).contains("\r<")) << value.toStdString();
+
+        XmlDocument loaded;
+        ASSERT_TRUE(LoadDocumentFromFile(loaded, file, Settings));
+        EXPECT_EQ(ValueOf(loaded, QStringLiteral("Window/T")), value) << value.toStdString();
+        EXPECT_EQ(ValueOf(loaded, QStringLiteral("C")), value) << value.toStdString();
+    }
+}
+
+// Qt's plain UTF-8 conversion takes a leading U+FEFF for a byte-order mark.
+TEST(XmlDocument, LeadingZeroWidthNoBreakSpaceIsKept)
+{
+    const QString values[] = {QStringLiteral("\uFEFF"), QStringLiteral("\uFEFFx"), QStringLiteral("x\uFEFF"),
+                              QStringLiteral("\uFEFF\uFEFF")};
+    TempFolder folder;
+    const QString file = folder.Path(QStringLiteral("zones.xml"));
+    for (const QString &value : values) {
+        EXPECT_EQ(FromXml(ToXml(value).c_str()), value);
+        for (const char *declaration : {"UTF-8", "UTF-16", "ISO-8859-1"}) {
+            XmlDocument document;
+            ASSERT_TRUE(LoadDocumentFromText(
+                document, QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?><zones/>").arg(QLatin1String(declaration)),
+                QStringLiteral("zones")));
+            SetValue(document, QStringLiteral("T"), value);
+            document.DocumentElement().append_attribute("name") = ToXml(value).c_str();
+            ASSERT_TRUE(SaveDocument(&document, file));
+
+            XmlDocument loaded;
+            ASSERT_TRUE(LoadDocumentFromFile(loaded, file, QStringLiteral("zones"))) << declaration;
+            EXPECT_EQ(ValueOf(loaded, QStringLiteral("T")), value) << declaration;
+            EXPECT_EQ(FromXml(loaded.DocumentElement().attribute("name").value()), value) << declaration;
+        }
+    }
+}
+
 TEST(XmlDocument, SourceMovesBetweenFileAndText)
 {
     TempFolder folder;
