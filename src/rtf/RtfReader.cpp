@@ -1,6 +1,8 @@
 #include "rtf/RtfReader.h"
 
 #include "log/LogText.h"
+#include "rtf/RtfCodePage.h"
+#include "rtf/RtfControlWords.h"
 #include "rtf/RtfLinks.h"
 
 #include <QStringDecoder>
@@ -14,138 +16,6 @@
 #include <vector>
 
 namespace {
-
-enum class Action {
-    Paragraph,
-    Character, // the word stands for one character
-    Bold,
-    Italic,
-    Underline,
-    UnderlineNone,
-    Plain,
-    ParagraphDefaults,
-    Align,
-    FontSize,
-    Unicode,
-    UnicodeSkip,
-    CodePage, // \ansicpgN, or a character set word with its fixed code page
-    Field,
-    FieldInstruction,
-    FieldResult,
-    SkipGroup, // a destination that holds no text of the document
-};
-
-struct ControlWord
-{
-    std::string_view Name;
-    Action Kind;
-    int Value = 0; // the character, the alignment or the code page the word stands for
-};
-
-constexpr ControlWord ControlWords[] = {
-    {"par", Action::Paragraph},
-    {"line", Action::Character, 0x2028},
-    {"tab", Action::Character, '\t'},
-    {"emdash", Action::Character, 0x2014},
-    {"endash", Action::Character, 0x2013},
-    {"bullet", Action::Character, 0x2022},
-    {"lquote", Action::Character, 0x2018},
-    {"rquote", Action::Character, 0x2019},
-    {"ldblquote", Action::Character, 0x201C},
-    {"rdblquote", Action::Character, 0x201D},
-    {"emspace", Action::Character, 0x2003},
-    {"enspace", Action::Character, 0x2002},
-    {"qmspace", Action::Character, 0x2005},
-    {"b", Action::Bold},
-    {"i", Action::Italic},
-    {"ul", Action::Underline},
-    {"uld", Action::Underline},
-    {"uldb", Action::Underline},
-    {"uldash", Action::Underline},
-    {"ulth", Action::Underline},
-    {"ulw", Action::Underline},
-    {"ulwave", Action::Underline},
-    {"ulnone", Action::UnderlineNone},
-    {"plain", Action::Plain},
-    {"pard", Action::ParagraphDefaults},
-    {"ql", Action::Align, int(RtfAlignment::Left)},
-    {"qc", Action::Align, int(RtfAlignment::Center)},
-    {"qr", Action::Align, int(RtfAlignment::Right)},
-    {"qj", Action::Align, int(RtfAlignment::Justify)},
-    {"fs", Action::FontSize},
-    {"u", Action::Unicode},
-    {"uc", Action::UnicodeSkip},
-    {"ansicpg", Action::CodePage},
-    {"ansi", Action::CodePage, 1252},
-    {"mac", Action::CodePage, 10000},
-    {"pc", Action::CodePage, 437},
-    {"pca", Action::CodePage, 850},
-    {"field", Action::Field},
-    {"fldinst", Action::FieldInstruction},
-    {"fldrslt", Action::FieldResult},
-    {"fonttbl", Action::SkipGroup},
-    {"colortbl", Action::SkipGroup},
-    {"stylesheet", Action::SkipGroup},
-    {"info", Action::SkipGroup},
-    {"listtable", Action::SkipGroup},
-    {"listoverridetable", Action::SkipGroup},
-    {"revtbl", Action::SkipGroup},
-    {"rsidtbl", Action::SkipGroup},
-    {"filetbl", Action::SkipGroup},
-    {"pict", Action::SkipGroup},
-    {"object", Action::SkipGroup},
-    {"header", Action::SkipGroup},
-    {"headerl", Action::SkipGroup},
-    {"headerr", Action::SkipGroup},
-    {"headerf", Action::SkipGroup},
-    {"footer", Action::SkipGroup},
-    {"footerl", Action::SkipGroup},
-    {"footerr", Action::SkipGroup},
-    {"footerf", Action::SkipGroup},
-    {"footnote", Action::SkipGroup},
-    {"generator", Action::SkipGroup},
-    {"xmlnsdecl", Action::SkipGroup},
-};
-
-const ControlWord *FindControlWord(std::string_view name)
-{
-    const auto it = std::find_if(std::begin(ControlWords), std::end(ControlWords),
-                                 [name](const ControlWord &word) { return word.Name == name; });
-    return it == std::end(ControlWords) ? nullptr : it;
-}
-
-// Escaped bytes are decoded without state, so a byte sequence cut short by a control
-// word becomes a replacement character instead of joining with later text.
-QStringDecoder DecoderForCodePage(int codePage)
-{
-    constexpr auto stateless = QStringConverter::Flag::Stateless;
-    QByteArray name;
-    switch (codePage) {
-    case 437: name = "IBM437"; break;
-    case 850: name = "IBM850"; break;
-    case 866: name = "IBM866"; break;
-    case 874: name = "windows-874"; break;
-    case 932: name = "Shift_JIS"; break;
-    case 936: name = "GBK"; break;
-    case 949: name = "windows-949"; break;
-    case 950: name = "Big5"; break;
-    case 10000: name = "macintosh"; break;
-    case 20866: name = "KOI8-R"; break;
-    case 28591: name = "ISO-8859-1"; break;
-    case 65001: name = "UTF-8"; break;
-    default:
-        if (codePage >= 1250 && codePage <= 1258)
-            name = "windows-" + QByteArray::number(codePage);
-        break;
-    }
-    if (!name.isEmpty()) {
-        QStringDecoder decoder(name.constData(), stateless);
-        if (decoder.isValid())
-            return decoder;
-    }
-    QStringDecoder fallback("windows-1252", stateless);
-    return fallback.isValid() ? std::move(fallback) : QStringDecoder(QStringConverter::Latin1, stateless);
-}
 
 bool IsLetter(char c)
 {
@@ -345,9 +215,9 @@ void RtfParser::HandleWord(std::string_view name, std::optional<int> parameter)
     }
     if (Skipping())
         return;
-    const ControlWord *word = FindControlWord(name);
+    const RtfControlWord *word = FindControlWord(name);
     const bool destination =
-        word && (word->Kind == Action::FieldInstruction || word->Kind == Action::FieldResult);
+        word && (word->Kind == RtfAction::FieldInstruction || word->Kind == RtfAction::FieldResult);
     if (ignorable && !destination) {
         m_state.Target = Destination::Skip;
         return;
@@ -357,40 +227,40 @@ void RtfParser::HandleWord(std::string_view name, std::optional<int> parameter)
 
     const bool on = !parameter || *parameter != 0;
     switch (word->Kind) {
-    case Action::Paragraph:
+    case RtfAction::Paragraph:
         if (m_state.Target == Destination::Text)
             EndParagraph();
         break;
-    case Action::Character:
+    case RtfAction::Character:
         AddText(QString(QChar(char16_t(word->Value))));
         break;
-    case Action::Bold:
+    case RtfAction::Bold:
         m_state.Format.Bold = on;
         break;
-    case Action::Italic:
+    case RtfAction::Italic:
         m_state.Format.Italic = on;
         break;
-    case Action::Underline:
+    case RtfAction::Underline:
         m_state.Format.Underline = on;
         break;
-    case Action::UnderlineNone:
+    case RtfAction::UnderlineNone:
         m_state.Format.Underline = false;
         break;
-    case Action::Plain:
+    case RtfAction::Plain:
         m_state.Format.Bold = m_state.Format.Italic = m_state.Format.Underline = false;
         m_state.Format.FontSize = 0;
         break;
-    case Action::ParagraphDefaults:
+    case RtfAction::ParagraphDefaults:
         m_state.Alignment = RtfAlignment::Left;
         break;
-    case Action::Align:
+    case RtfAction::Align:
         m_state.Alignment = RtfAlignment(word->Value);
         break;
-    case Action::FontSize:
+    case RtfAction::FontSize:
         // Up to 144 points: a huge size would only make the text unreadable and slow.
         m_state.Format.FontSize = parameter && *parameter > 0 ? std::min(*parameter, 288) : 0;
         break;
-    case Action::Unicode:
+    case RtfAction::Unicode:
         if (parameter) {
             // Written as a signed 16-bit number; astral characters come as surrogate pairs.
             const qint64 code = *parameter < 0 ? qint64(*parameter) + 65536 : *parameter;
@@ -404,10 +274,10 @@ void RtfParser::HandleWord(std::string_view name, std::optional<int> parameter)
             m_fallbackLeft = m_state.UnicodeSkip;
         }
         break;
-    case Action::UnicodeSkip:
+    case RtfAction::UnicodeSkip:
         m_state.UnicodeSkip = parameter ? std::max(0, *parameter) : 1;
         break;
-    case Action::CodePage: {
+    case RtfAction::CodePage: {
         const int codePage = word->Value != 0 ? word->Value : parameter.value_or(m_codePage);
         if (codePage != m_codePage) {
             m_codePage = codePage;
@@ -415,14 +285,14 @@ void RtfParser::HandleWord(std::string_view name, std::optional<int> parameter)
         }
         break;
     }
-    case Action::Field:
+    case RtfAction::Field:
         m_fieldInstructions.append(QString());
         m_state.Field = m_fieldInstructions.size() - 1;
         break;
-    case Action::FieldInstruction:
+    case RtfAction::FieldInstruction:
         m_state.Target = m_state.Field >= 0 ? Destination::FieldInstruction : Destination::Skip;
         break;
-    case Action::FieldResult:
+    case RtfAction::FieldResult:
         m_state.Target = Destination::Text;
         if (m_state.Field >= 0) {
             const QString target = HyperlinkTarget(m_fieldInstructions.at(m_state.Field));
@@ -430,7 +300,7 @@ void RtfParser::HandleWord(std::string_view name, std::optional<int> parameter)
                 m_state.Format.Link = target;
         }
         break;
-    case Action::SkipGroup:
+    case RtfAction::SkipGroup:
         m_state.Target = Destination::Skip;
         break;
     }
