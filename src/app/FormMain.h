@@ -46,6 +46,10 @@ public:
     void Saveas1Click();
     void Exit1Click();
     void Website1Click();
+    // The settings, about and bug-report dialogs.
+    void Settings1Click();
+    void About1Click();
+    void Reportbug1Click();
     void ButtonedEditDomainKeyDown(int key, Qt::KeyboardModifiers shift);
     void ButtonedEditDomainRightButtonClick();
 
@@ -63,6 +67,7 @@ private:
     void FormCreate();
     void FormClose();
     void CreateMenu();
+    void ConnectDialogCommands();
     void CreateControls();
 
     // Outer size asked for by the stored geometry, applied once the frame is known.
