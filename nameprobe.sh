@@ -3,6 +3,7 @@
 #   ./nameprobe.sh run    build and start the program
 #   ./nameprobe.sh test   build and run all tests
 #   ./nameprobe.sh build  build only
+#   ./nameprobe.sh fuzz   build the fuzz targets with clang and fuzz the RTF reader for 5 minutes
 set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")"
 
@@ -11,6 +12,8 @@ PACKAGES=(
     qt6-base-dev libpugixml-dev libpcre2-dev libboost-dev famfamfam-silk
     libgtest-dev libbenchmark-dev libidn-dev
 )
+# Only for fuzzing: libFuzzer and the sanitizers come with clang.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 BUILD_DIR=${NAMEPROBE_BUILD_DIR:-build}
 
 install_missing() {
@@ -50,8 +53,17 @@ test)
 build)
     build
     ;;
+fuzz)
+    PACKAGES+=("${FUZZ_PACKAGES[@]}")
+    install_missing
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DNAMEPROBE_BUILD_BENCH=OFF >/dev/null
+    cmake --build build-fuzz -j2 --target rtf_fuzz
+    corpus=$(mktemp -d)
+    cp fuzz/corpus/rtf/* "$corpus"/
+    build-fuzz/fuzz/rtf_fuzz -dict=fuzz/rtf.dict -max_total_time="${FUZZ_SECONDS:-300}" "$corpus"
+    ;;
 *)
-    echo "usage: $0 run|test|build" >&2
+    echo "usage: $0 run|test|build|fuzz" >&2
     exit 2
     ;;
 esac

@@ -49,6 +49,7 @@ TFormMain::TFormMain(QWidget *parent)
 {
     setFont(QFont(QStringLiteral("Verdana"), 8));
     CreateMenu();
+    ConnectDialogCommands();
     CreateControls();
     Guarded([this] { FormCreate(); });
 }

@@ -48,6 +48,10 @@ public:
     void Exit1Click();
     void Website1Click();
     void Zonesandservers1Click();
+    // The settings, about and bug-report dialogs.
+    void Settings1Click();
+    void About1Click();
+    void Reportbug1Click();
     void ButtonedEditDomainKeyDown(int key, Qt::KeyboardModifiers shift);
     void ButtonedEditDomainRightButtonClick();
     void Updatenow1Click();
@@ -74,6 +78,7 @@ private:
     void FormCreate();
     void FormClose();
     void CreateMenu();
+    void ConnectDialogCommands();
     void CreateControls();
 
     // Outer size asked for by the stored geometry, applied once the frame is known.

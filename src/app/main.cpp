@@ -3,6 +3,9 @@
 #include "core/Globals.h"
 #include "app/ImageModule.h"
 #include "app/TerminationSignals.h"
+#include "dialogs/FormAbout.h"
+#include "dialogs/FormBugReport.h"
+#include "dialogs/FormSettings.h"
 #include "dialogs/FormZones.h"
 #include "store/XmlDocument.h"
 #include "update/ZonesUpdate.h"
@@ -53,13 +56,23 @@ int main(int argc, char *argv[])
     OpenDocument(ZonesDocument, QStringLiteral("zones.xml"), QStringLiteral("zones"));
 
     {
+        // Every window once, in this order; the dialogs centre over the main window.
         TFormMain formMain;
         TFormZones formZones(&formMain);
         FormZones = &formZones;
+        TFormAbout formAbout(&formMain);
+        FormAbout = &formAbout;
+        TFormBugReport formBugReport(&formMain);
+        FormBugReport = &formBugReport;
+        TFormSettings formSettings(&formMain);
+        FormSettings = &formSettings;
         TDM dm;
         DM = &dm;
         formMain.BindPictures(dm);
         formZones.BindPictures(dm);
+        formAbout.BindPictures(dm);
+        formBugReport.BindPictures(dm);
+        formSettings.BindPictures(dm);
         OnTerminationSignal([&formMain] { formMain.close(); });
 
         formMain.show();
@@ -67,6 +80,9 @@ int main(int argc, char *argv[])
 
         SaveDocument(SettingsDocument.get(), QStringLiteral("settings.xml"));
         DM = nullptr;
+        FormSettings = nullptr;
+        FormBugReport = nullptr;
+        FormAbout = nullptr;
         FormZones = nullptr;
     }
 

@@ -14,7 +14,9 @@ const QRegularExpression &LinkPattern()
                        "(?:https?://|ftp://|gopher://|news://|news:|nntp://|prospero://|telnet://|wais://)" LINK_BODY "+"
                        "|mailto:" LINK_BODY "+"
                        "|www\\." LINK_BODY "+"
-                       "|[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)+"
+                       // An address starts once per run of its characters: without the
+                       // guard every "+" or "%" of a long run would rescan the run.
+                       "|(?<![%+])[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)+"
                        ")"),
         QRegularExpression::CaseInsensitiveOption);
     return pattern;

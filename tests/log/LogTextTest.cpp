@@ -62,6 +62,7 @@ TEST(LinkFinder, FindsSchemesWwwAndMailAddresses)
         {"Web: www.example.org/x", {"www.example.org/x"}},
         {"Abuse: abuse@registrar.example (24/7)", {"abuse@registrar.example"}},
         {"mailto:someone@example.com", {"mailto:someone@example.com"}},
+        {"to +a+b@example.org or a%b@example.org", {"+a+b@example.org", "a%b@example.org"}},
         {"<http://x.example>", {"http://x.example"}},
         {"no links here, awww. http:// alone", {}},
         {"Domain Name: EXAMPLE.COM", {}},
