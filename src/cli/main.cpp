@@ -117,7 +117,7 @@ int main(int argc, char *argv[])
     int status = ExitClean;
     for (const QString &name : names) {
         try {
-            if (!RunLookup(name, settings, zonesDocument, log, options, lastAddress))
+            if (RunLookup(name, settings, zonesDocument, log, options, lastAddress) != TLookupEnd::Clean)
                 status = ExitLookupError;
         } catch (const std::exception &error) {
             std::fprintf(stderr, "nameprobe-cli: %s\n", error.what());
