@@ -67,6 +67,7 @@ QString ReferralOf(const TCallbackParams &answer)
     TReferralScanner scanner;
     scanner.Scan(answer.Text);
     ForEachLinePiece(answer.AnswerBytes, AnswerPieceBytes, [&scanner](QByteArrayView piece) {
+        // Decoding valid UTF-8 and encoding it again would give back the same bytes.
         if (IsValidUtf8(piece))
             scanner.ScanUtf8(QByteArray::fromRawData(piece.data(), piece.size()));
         else
