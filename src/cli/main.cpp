@@ -1,4 +1,4 @@
-#include "log/LogText.h"
+#include "cli/StandardOutputLog.h"
 #include "store/SettingsKeys.h"
 #include "store/XmlDocument.h"
 #include "whois/Lookup.h"
@@ -7,32 +7,16 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <algorithm>
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
 constexpr int ExitClean = 0;
 constexpr int ExitLookupError = 1;
 constexpr int ExitUsage = 2;
-
-// The lines the main window's log would show, on standard output.
-class StandardOutputLog : public LogSink
-{
-public:
-    void Clear() override {}
-    void AddLine(const QString &line) override
-    {
-        const QByteArray bytes = line.toUtf8() + '\n';
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-        std::fflush(stdout);
-    }
-    void AppendToLog(const QString &text) override
-    {
-        for (const QString &line : SplitLogLines(text))
-            AddLine(line);
-    }
-    void ScrollLogToEnd() override {}
-};
 
 [[noreturn]] void UsageError(const QString &message)
 {
@@ -92,6 +76,10 @@ int main(int argc, char *argv[])
     const QStringList names = parser.positionalArguments();
     if (names.isEmpty())
         UsageError(QStringLiteral("no name to look up"));
+    // Blank as the lookup trims: it would ask nothing and say nothing.
+    for (const QString &name : names)
+        if (std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() <= 0x20; }))
+            UsageError(QStringLiteral("a NAME is blank"));
 
     TLookupOptions options;
     options.Port = PositiveNumber(parser.value(port), QStringLiteral("--port"), 65535);
@@ -112,13 +100,23 @@ int main(int argc, char *argv[])
     CreateDocument(settings, QStringLiteral("settings"));
     SetValue(settings, SettingsKeys::Recursive, parser.isSet(recursive));
 
-    StandardOutputLog log;
+    StandardOutputLog log(stdout, ::isatty(::fileno(stdout)) == 1);
     QString lastAddress;
     int status = ExitClean;
     for (const QString &name : names) {
         try {
-            if (!RunLookup(name, settings, zonesDocument, log, options, lastAddress))
+            switch (RunLookup(name, settings, zonesDocument, log, options, lastAddress)) {
+            case TLookupEnd::Clean:
+                break;
+            case TLookupEnd::NoServer:
+                std::fprintf(stderr, "nameprobe-cli: no WHOIS server is known for '%s'\n",
+                             qPrintable(lastAddress));
                 status = ExitLookupError;
+                break;
+            case TLookupEnd::Failed:
+                status = ExitLookupError;
+                break;
+            }
         } catch (const std::exception &error) {
             std::fprintf(stderr, "nameprobe-cli: %s\n", error.what());
             status = ExitLookupError;

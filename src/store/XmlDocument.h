@@ -6,6 +6,7 @@
 
 #include <pugixml.hpp>
 
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 
@@ -41,9 +42,12 @@ public:
 
     // Grows whenever the tree is replaced or rewritten, so that what is derived from it
     // (the zones index) knows to rebuild. Code that changes nodes directly calls
-    // NoteTreeChanged when it is done.
+    // NoteTreeChanged when it is done. The numbers come from one counter for all
+    // documents: a document that takes the place of one that is gone never shows the
+    // revision of the one before.
     quint64 Revision = 0;
-    void NoteTreeChanged() { ++Revision; }
+    void NoteTreeChanged() { Revision = RevisionCounter.fetch_add(1, std::memory_order_relaxed) + 1; }
+    static inline std::atomic<quint64> RevisionCounter{0};
 
     // The root element, or a null node.
     pugi::xml_node DocumentElement() const;

@@ -2,6 +2,7 @@
 
 #include "whois/FormEncoding.h"
 #include "whois/HttpAddress.h"
+#include "whois/HttpResponseHead.h"
 #include "whois/TextDecoding.h"
 #include "whois/TimedSocket.h"
 
@@ -20,8 +21,6 @@ using boost::system::error_code;
 namespace {
 
 constexpr std::size_t BlockSize = 65536;
-// A status line or a header block longer than these is not taken as one.
-constexpr std::size_t StatusLineLimit = 8192;
 constexpr std::uint32_t HeaderLimit = 1024 * 1024;
 
 using TCookies = std::vector<std::pair<std::string, std::string>>;
@@ -30,8 +29,9 @@ struct TResponse
 {
     enum Kind {
         NotSent,     // no connection, or the request did not go out: 500
-        NoResponse,  // no status line arrived, or the first line was none: 0
+        NoResponse,  // no complete head arrived, or it was malformed: 0
         OverCap,     // the body outgrew the answer cap: 0
+        CutShort,    // the body ended before its end: 0, with what arrived
         Arrived,
     };
     Kind Result = NotSent;
@@ -53,44 +53,6 @@ std::string_view TrimControls(std::string_view text)
 std::string_view StdView(boost::beast::string_view text)
 {
     return {text.data(), text.size()};
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
-}
-
-// "HTTP/<version> <three digits>[ <reason>]". Parsed here rather than by Beast, which
-// turns down a line without a reason and reports an empty reason as the standard one.
-bool ParseStatusLine(std::string_view line, int &code, std::string &reason)
-{
-    if (!line.empty() && line.back() == '\r')
-        line.remove_suffix(1);
-    if (!StartsWithNoCase(line, "HTTP/"))
-        return false;
-    const std::size_t space = line.find(' ');
-    if (space == std::string_view::npos)
-        return false;
-    std::string_view rest = line.substr(space);
-    while (rest.starts_with(' '))
-        rest.remove_prefix(1);
-    if (rest.size() < 3 || (rest.size() > 3 && rest[3] != ' '))
-        return false;
-    code = 0;
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (rest[i] < '0' || rest[i] > '9')
-            return false;
-        code = code * 10 + (rest[i] - '0');
-    }
-    if (code < 100)
-        return false;
-    reason = std::string(TrimControls(rest.substr(3)));
-    return true;
 }
 
 void KeepCookie(TCookies &cookies, std::string_view setCookie)
@@ -126,7 +88,7 @@ public:
 private:
     std::string Serialize(const THttpAddress &target, const std::string &body, const TCookies &cookies) const;
     void ReadResponse(TResponse &response, TCookies &cookies);
-    bool ReadMore();
+    error_code ReadMore();
     TimedSocket::Clock::time_point NextDeadline() const { return WaitDeadline(m_params.Timeout, *m_exchangeEnd); }
 
     const TThreadParams &m_params;
@@ -168,11 +130,13 @@ TResponse THttpRequest::Perform(const std::string &address, const std::string &b
     const THttpAddress target = SplitHttpAddress(address);
     if (!target.Valid)
         return response;
-    const auto connectEnd = m_exchangeEnd ? *m_exchangeEnd : DeadlineAfter(m_params.Limits.ConnectLimitMs);
+    const auto deadline = m_params.Limits.Deadline;
+    const auto connectEnd =
+        m_exchangeEnd ? *m_exchangeEnd : std::min(DeadlineAfter(m_params.Limits.ConnectLimitMs), deadline);
     if (m_socket.Connect(target.Host, std::to_string(target.Port), WaitDeadline(m_params.Timeout, connectEnd)))
         return response;
     if (!m_exchangeEnd)
-        m_exchangeEnd = DeadlineAfter(m_params.Limits.ExchangeLimitMs);
+        m_exchangeEnd = std::min(DeadlineAfter(m_params.Limits.ExchangeLimitMs), deadline);
     const std::string request = Serialize(target, body, cookies);
     if (m_socket.Write(boost::asio::buffer(request), NextDeadline()))
         return response;
@@ -180,13 +144,13 @@ TResponse THttpRequest::Perform(const std::string &address, const std::string &b
     return response;
 }
 
-bool THttpRequest::ReadMore()
+error_code THttpRequest::ReadMore()
 {
     char block[BlockSize];
     std::size_t received = 0;
     const error_code error = m_socket.ReadSome(boost::asio::buffer(block), received, NextDeadline());
     m_input.append(block, received);
-    return !error;
+    return error;
 }
 
 void THttpRequest::ReadResponse(TResponse &response, TCookies &cookies)
@@ -194,28 +158,41 @@ void THttpRequest::ReadResponse(TResponse &response, TCookies &cookies)
     for (;;) {
         response = TResponse();
         response.Result = TResponse::NoResponse;
-        std::size_t lineEnd = 0;
-        while ((lineEnd = m_input.find('\n')) == std::string::npos) {
-            const std::size_t seen = std::min<std::size_t>(m_input.size(), 5);
-            if (!StartsWithNoCase("HTTP/", std::string_view(m_input).substr(0, seen)) || m_input.size() > StatusLineLimit)
+        THttpHead head;
+        std::size_t headSize = 0;
+        for (;;) {
+            const THeadParse parsed = ParseResponseHead(m_input, head, headSize);
+            if (parsed == THeadParse::Malformed)
                 return;
-            if (!ReadMore())
+            if (parsed == THeadParse::Complete)
+                break;
+            if (ReadMore())
                 return;
         }
-        if (!ParseStatusLine(std::string_view(m_input).substr(0, lineEnd), response.Code, response.Reason))
-            return;
-        response.Result = TResponse::Arrived;
+        response.Code = head.Code;
+        response.Reason = head.Reason;
 
-        // Beast reads the header block and the body after a status line it accepts.
-        m_input.replace(0, lineEnd + 1, "HTTP/1.1 " + std::to_string(response.Code) + " -\r\n");
+        // Beast delimits the body; it is given the head in the form it accepts.
         http::response_parser<http::string_body> parser;
         // Not eager: Beast 1.74 loses a too-long Content-Length's error when it goes
         // straight on to the body in the same call.
         parser.header_limit(HeaderLimit);
         parser.body_limit(std::uint64_t(std::max<qint64>(m_params.Limits.MaxAnswerBytes, 0)));
-        for (;;) {
+        const std::string beastHead = "HTTP/1.1 " + std::to_string(head.Code) + " -\r\n" + head.Fields + "\r\n";
+        error_code error;
+        parser.put(boost::asio::buffer(beastHead), error);
+        if (error == http::error::body_limit) {
+            response = TResponse();
+            response.Result = TResponse::OverCap; // told by its Content-Length
+            return;
+        }
+        if (error || !parser.is_header_done())
+            return; // a field Beast cannot take: as malformed as a line without a colon
+        m_input.erase(0, headSize);
+
+        bool complete = parser.is_done();
+        while (!complete) {
             if (!m_input.empty()) {
-                error_code error;
                 const std::size_t used = parser.put(boost::asio::buffer(m_input), error);
                 m_input.erase(0, used);
                 if (error == http::error::body_limit) {
@@ -224,26 +201,25 @@ void THttpRequest::ReadResponse(TResponse &response, TCookies &cookies)
                     return;
                 }
                 if (error && error != http::error::need_more)
-                    break;
-                if (parser.is_done())
-                    break;
-                if (used > 0 && !m_input.empty())
+                    break; // a broken chunk: the body ends here
+                complete = parser.is_done();
+                if (complete || (used > 0 && !m_input.empty()))
                     continue;
             }
-            if (!ReadMore()) {
-                // The end of the connection ends a body that has no length.
-                if (parser.is_header_done() && !parser.is_done()) {
-                    error_code ignored;
-                    parser.put_eof(ignored);
-                }
+            error = ReadMore();
+            if (error == boost::asio::error::eof) {
+                // The end of the connection ends a body that has no length, and no other.
+                parser.put_eof(error);
+                complete = !error && parser.is_done();
                 break;
             }
+            if (error)
+                break;
         }
-        if (!parser.is_header_done())
-            return;
-        if (parser.is_done() && response.Code / 100 == 1)
+        if (complete && head.Code / 100 == 1)
             continue; // an interim response; the real one follows
 
+        response.Result = complete ? TResponse::Arrived : TResponse::CutShort;
         const auto &message = parser.get();
         for (const auto &field : message) {
             if (field.name() == http::field::location) {
@@ -286,6 +262,11 @@ void TTCPThread::RunHTTP()
     case TResponse::NoResponse:
     case TResponse::OverCap:
         Outcome.StatusCode = 0;
+        break;
+    case TResponse::CutShort:
+        // Never a complete 200: what arrived is there, but the caller sees a failure.
+        Outcome.StatusCode = 0;
+        Outcome.Text = DecodeWireText(response.Body);
         break;
     case TResponse::Arrived:
         Outcome.StatusCode = response.Code;

@@ -4,9 +4,14 @@
 #include "store/SettingsKeys.h"
 #include "store/ValueConversion.h"
 #include "whois/Referral.h"
+#include "whois/TextDecoding.h"
 #include "zones/ZoneResolution.h"
 
 #include <QSet>
+
+#include <chrono>
+#include <new>
+#include <utility>
 
 std::atomic<bool> LookupPending{false};
 TCallbackParams LookupResult;
@@ -18,7 +23,11 @@ void OnLookupDone(TCallbackParams outcome)
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr qint32 ConnectionClosed = 10054;
+// An answer is decoded this much at a time, never as a whole.
+constexpr qsizetype AnswerPieceBytes = 256 * 1024;
 
 // Everything up to U+0020 goes at both ends, then the full Unicode lower-case mapping.
 QString PrepareAddress(const QString &typed)
@@ -30,6 +39,15 @@ QString PrepareAddress(const QString &typed)
     while (end > start && typed.at(end - 1).unicode() <= 0x20)
         --end;
     return typed.mid(start, end - start).toLower();
+}
+
+// A CR LF inside a name would put a second query line on the wire.
+qsizetype FirstControlCharacter(const QString &address)
+{
+    for (qsizetype i = 0; i < address.size(); ++i)
+        if (address.at(i).unicode() < 0x20 || address.at(i).unicode() == 0x7F)
+            return i;
+    return -1;
 }
 
 // A setting is read as text and converted where it is first used, so a bad value
@@ -44,28 +62,56 @@ private:
     QString m_text;
 };
 
-} // namespace
-
-TCallbackParams QueryServer(TThreadParams request, const QString &prefix, QString &referral)
+QString ReferralOf(const TCallbackParams &answer)
 {
-    request.Query = prefix + request.Query;
-    LookupPending.store(true, std::memory_order_release);
-    StartRequest(request);
-    WaitWhilePending(LookupPending);
-    referral = ExtractReferral(LookupResult.Text);
-    return LookupResult;
+    TReferralScanner scanner;
+    scanner.Scan(answer.Text);
+    ForEachLinePiece(answer.AnswerBytes, AnswerPieceBytes, [&scanner](QByteArrayView piece) {
+        // Decoding valid UTF-8 and encoding it again would give back the same bytes.
+        if (IsValidUtf8(piece))
+            scanner.ScanUtf8(QByteArray::fromRawData(piece.data(), piece.size()));
+        else
+            scanner.Scan(DecodeWireText(piece));
+        return true;
+    });
+    return scanner.Referral();
 }
 
-bool RunLookup(const QString &typed, const XmlDocument &settings, const XmlDocument &zones, LogSink &log,
-               const TLookupOptions &options, QString &lastAddress)
+// The log is given the answer a piece at a time and ends up as if given it whole. It
+// ignores whatever follows a NUL in a text, so no piece goes in after one with a NUL.
+void AppendAnswer(LogSink &log, const TCallbackParams &answer)
+{
+    const auto append = [&log](const QString &text) {
+        log.AppendToLog(text);
+        return !text.contains(QChar(0));
+    };
+    if (!answer.Text.isEmpty() && !append(answer.Text))
+        return;
+    ForEachLinePiece(answer.AnswerBytes, AnswerPieceBytes,
+                     [&append](QByteArrayView piece) { return append(DecodeWireText(piece)); });
+}
+
+QString Seconds(int ms)
+{
+    return QString::number(ms / 1000.0);
+}
+
+TLookupEnd PerformLookup(const QString &typed, const XmlDocument &settings, const XmlDocument &zones,
+                         LogSink &log, const TLookupOptions &options, QString &lastAddress)
 {
     log.Clear();
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(options.LookupLimitMs);
     const LazyBool autoScroll(settings, SettingsKeys::AutoScroll);
     const LazyBool recursive(settings, SettingsKeys::Recursive);
 
     const QString address = PrepareAddress(typed);
     if (address.isEmpty())
-        return true;
+        return TLookupEnd::Clean;
+    if (const qsizetype at = FirstControlCharacter(address); at >= 0) {
+        const QString code = QString::number(address.at(at).unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+        log.AddLine(QStringLiteral("Error: the name holds the control character U+%1; nothing was asked.").arg(code));
+        return TLookupEnd::Failed;
+    }
 
     QString server = options.Server.isEmpty() ? ResolveWhoisServer(zones, address) : options.Server;
     log.AddLine(QStringLiteral("Looking for address: ") + address);
@@ -79,32 +125,48 @@ bool RunLookup(const QString &typed, const XmlDocument &settings, const XmlDocum
     request.Port = options.Port;
     request.Query = ConvertDomain(address, cmEncode);
     request.OnDone = OnLookupDone;
+    request.KeepAnswerBytes = true;
+    request.Limits.Deadline = deadline;
 
-    bool clean = true;
-    // Two servers that name each other would otherwise keep the lookup going for ever.
+    TLookupEnd end = server.isEmpty() ? TLookupEnd::NoServer : TLookupEnd::Clean;
+    // Two servers that name each other would otherwise keep the lookup going for ever;
+    // a server that names a fresh one in every answer is stopped by the count.
     QSet<QString> asked;
     while (!server.isEmpty()) {
+        if (asked.size() >= MaxChainServers) {
+            log.AddLine(QStringLiteral("Referral to %1 not followed: one lookup asks at most %2 servers.")
+                            .arg(server)
+                            .arg(MaxChainServers));
+            end = TLookupEnd::Failed;
+            break;
+        }
+        if (Clock::now() >= deadline) {
+            log.AddLine(QStringLiteral("Referral to %1 not followed: the lookup has had its %2 seconds.")
+                            .arg(server, Seconds(options.LookupLimitMs)));
+            end = TLookupEnd::Failed;
+            break;
+        }
         request.Host = server;
         asked.insert(server);
         QString referral;
         TCallbackParams answer = QueryServer(request, QString(), referral);
         if (WaitsAbandoned())
-            return false;
-        if (referral.isEmpty()) {
+            return TLookupEnd::Failed;
+        if (referral.isEmpty() && Clock::now() < deadline) {
             TCallbackParams second = QueryServer(request, QStringLiteral("domain "), referral);
             if (WaitsAbandoned())
-                return false;
+                return TLookupEnd::Failed;
             if (!referral.isEmpty())
-                answer = second;
+                answer = std::move(second);
         }
         server = referral;
 
-        log.AppendToLog(answer.Text);
+        AppendAnswer(log, answer);
         if (*autoScroll)
             log.ScrollLogToEnd();
         if (answer.StatusCode > 0 && answer.StatusCode != ConnectionClosed) {
             log.AppendToLog(QStringLiteral("Error: %1 %2").arg(answer.StatusCode).arg(answer.StatusText));
-            clean = false;
+            end = TLookupEnd::Failed;
         }
         // A server naming itself, or one asked before, ends the chain.
         if (!*recursive || asked.contains(server))
@@ -115,5 +177,39 @@ bool RunLookup(const QString &typed, const XmlDocument &settings, const XmlDocum
     log.AddLine(QStringLiteral("Done."));
     if (*autoScroll)
         log.ScrollLogToEnd();
-    return clean;
+    return end;
+}
+
+} // namespace
+
+TCallbackParams QueryServer(TThreadParams request, const QString &prefix, QString &referral)
+{
+    request.Query = prefix + request.Query;
+    LookupPending.store(true, std::memory_order_release);
+    StartRequest(request);
+    WaitWhilePending(LookupPending);
+    if (WaitsAbandoned()) {
+        referral.clear();
+        return {};
+    }
+    // Taken, not copied: the global record would keep a large answer alive.
+    TCallbackParams outcome = std::exchange(LookupResult, TCallbackParams());
+    referral = ReferralOf(outcome);
+    return outcome;
+}
+
+TLookupEnd RunLookup(const QString &typed, const XmlDocument &settings, const XmlDocument &zones, LogSink &log,
+                     const TLookupOptions &options, QString &lastAddress)
+{
+    try {
+        return PerformLookup(typed, settings, zones, log, options, lastAddress);
+    } catch (const std::bad_alloc &) {
+        // Unwinding has let go of the answers held; one line needs little.
+        try {
+            log.AddLine(QStringLiteral("Error: out of memory; the lookup ends here."));
+        } catch (...) {
+            // Nothing left to tell it with.
+        }
+        return TLookupEnd::Failed;
+    }
 }

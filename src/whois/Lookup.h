@@ -19,6 +19,18 @@ struct TLookupOptions
     qint32 Timeout = 5000;
     // Asked instead of the server the zones name; empty: resolve.
     QString Server;
+    // The whole lookup: no query starts later than this after the lookup began, and a
+    // query still running then ends with what arrived and a timeout.
+    int LookupLimitMs = 120000;
+};
+
+// Servers one lookup asks at most, each counted once however often it is asked.
+constexpr int MaxChainServers = 10;
+
+enum class TLookupEnd {
+    Clean,    // no error line; also a blank name, for which nothing happens
+    NoServer, // the zones name no server for the name, so nothing was asked
+    Failed,   // an error line or the line of a bound was written
 };
 
 // One query to request.Host with prefix put before the query; the referral the
@@ -27,7 +39,8 @@ TCallbackParams QueryServer(TThreadParams request, const QString &prefix, QStrin
 
 // Looks up the typed name and writes the log: the header lines, each server's answer,
 // error lines, "Done.". Reads "Settings/AutoScroll" and "Settings/Recursive" from
-// settings. Sets lastAddress when the lookup completes. Errors of the documents
-// (conversion errors) are thrown. Returns false when an error line was written.
-bool RunLookup(const QString &typed, const XmlDocument &settings, const XmlDocument &zones, LogSink &log,
-               const TLookupOptions &options, QString &lastAddress);
+// settings. Sets lastAddress when the lookup completes. A name holding a control
+// character is refused with one error line. Errors of the documents (conversion
+// errors) are thrown; a failed allocation becomes an error line that ends the lookup.
+TLookupEnd RunLookup(const QString &typed, const XmlDocument &settings, const XmlDocument &zones, LogSink &log,
+                     const TLookupOptions &options, QString &lastAddress);

@@ -3,6 +3,7 @@
 #include <pcre2.h>
 
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -21,7 +22,7 @@ Code Compile(const char *pattern)
     int error = 0;
     PCRE2_SIZE offset = 0;
     pcre2_code *code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED,
-                                     PCRE2_CASELESS | PCRE2_UTF, &error, &offset, context);
+                                     PCRE2_CASELESS | PCRE2_UTF | PCRE2_MULTILINE, &error, &offset, context);
     pcre2_compile_context_free(context);
     return Code(code);
 }
@@ -33,6 +34,8 @@ bool FirstGroup(const Code &code, const QByteArray &subject, QByteArray &group)
         return false;
     std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> match(
         pcre2_match_data_create_from_pattern(code.get(), nullptr), pcre2_match_data_free);
+    if (!match)
+        throw std::bad_alloc();
     const int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(subject.constData()),
                                PCRE2_SIZE(subject.size()), 0, 0, match.get(), nullptr);
     if (rc < 2)
@@ -42,16 +45,44 @@ bool FirstGroup(const Code &code, const QByteArray &subject, QByteArray &group)
     return true;
 }
 
+const Code &Pattern(int kind)
+{
+    // Host names take hyphens too: without them "whois.example-registrar.test"
+    // would send the query to "whois.example".
+    static const Code patterns[] = {
+        Compile(R"(Whois Server: ([\w\.\-]+))"),
+        Compile(R"(Registrar Whois: ([\w\.\-]+))"),
+        Compile(R"(^[ \t]*refer:[ \t]+([\w\.\-]+))"),
+    };
+    return patterns[kind];
+}
+
 } // namespace
+
+void TReferralScanner::Scan(const QString &piece)
+{
+    if (!piece.isEmpty())
+        ScanUtf8(piece.toUtf8());
+}
+
+void TReferralScanner::ScanUtf8(const QByteArray &piece)
+{
+    for (int kind = 0; kind < KindCount; ++kind)
+        if (!m_found[kind])
+            m_found[kind] = FirstGroup(Pattern(kind), piece, m_names[kind]);
+}
+
+QString TReferralScanner::Referral() const
+{
+    for (const int kind : {RegistrarWhois, WhoisServer, Refer})
+        if (m_found[kind])
+            return QString::fromUtf8(m_names[kind]);
+    return {};
+}
 
 QString ExtractReferral(const QString &answer)
 {
-    static const Code whoisServer = Compile(R"(Whois Server: ([\w\.]+))");
-    static const Code registrarWhois = Compile(R"(Registrar Whois: ([\w\.]+))");
-
-    const QByteArray subject = answer.toUtf8();
-    QByteArray result;
-    FirstGroup(whoisServer, subject, result);
-    FirstGroup(registrarWhois, subject, result);
-    return QString::fromUtf8(result);
+    TReferralScanner scanner;
+    scanner.Scan(answer);
+    return scanner.Referral();
 }

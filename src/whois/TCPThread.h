@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 enum TRequestMode : std::uint8_t { rmHTTP = 0, rmTCP = 1 };
@@ -23,6 +25,8 @@ struct TCallbackParams
     QString Text;
     qint32 StatusCode = 0;
     QString StatusText;
+    // TCP with KeepAnswerBytes: the answer as it arrived, Text staying empty.
+    QByteArray AnswerBytes;
 };
 
 // Runs on the worker thread, exactly once per request.
@@ -40,6 +44,9 @@ struct TExchangeLimits
     int ConnectLimitMs = 120000;
     // Everything after the (first) connection, however the peer trickles its data.
     int ExchangeLimitMs = 120000;
+    // The caller's own bound over several exchanges (a lookup's): nothing of this one,
+    // connecting included, goes on past it, and reaching it counts as a timeout.
+    std::chrono::steady_clock::time_point Deadline = std::chrono::steady_clock::time_point::max();
 };
 
 struct TThreadParams
@@ -56,6 +63,10 @@ struct TThreadParams
     QString Query;
     TRequestCallback OnDone = nullptr;
     TExchangeLimits Limits;
+    // TCP: hand the answer over undecoded, in Outcome.AnswerBytes, to a caller that
+    // decodes it a piece at a time (ForEachLinePiece); a large answer then never
+    // takes its size in bytes and twice that in text at once.
+    bool KeepAnswerBytes = false;
 };
 
 // One exchange on its own thread. The object belongs to its thread and is freed when

@@ -1,5 +1,6 @@
 #include "whois/TextDecoding.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -44,7 +45,98 @@ bool IsContinuation(unsigned char byte)
     return (byte & 0xC0) == 0x80;
 }
 
+// The line that starts at `from` ends at the index returned.
+qsizetype LineEnd(const uchar *data, qsizetype size, qsizetype from)
+{
+    for (qsizetype i = from; i < size; ++i) {
+        if (data[i] == '\n')
+            return i + 1;
+        if (data[i] == '\r')
+            return i + 1 < size && data[i + 1] == '\n' ? i + 2 : i + 1;
+    }
+    return size;
+}
+
+char16_t Windows1252Char(uchar byte)
+{
+    return byte >= 0x80 && byte <= 0x9F ? Windows1252High[byte - 0x80] : char16_t(byte);
+}
+
+// One line into out, which has room for as many units as the line has bytes; returns
+// the units written. Decoding and validating are one pass: the line is read as UTF-8
+// and read again as Windows-1252 only when a sequence turns out to be invalid.
+qsizetype DecodeLine(const uchar *line, qsizetype length, char16_t *out)
+{
+    char16_t *next = out;
+    qsizetype i = 0;
+    while (i < length) {
+        const uchar lead = line[i];
+        if (lead < 0x80) {
+            *next++ = lead;
+            ++i;
+            continue;
+        }
+        const int size = SequenceLength(lead);
+        bool valid = size > 0 && i + size <= length && SecondByteFits(lead, line[i + 1]);
+        for (int k = 2; valid && k < size; ++k)
+            valid = IsContinuation(line[i + k]);
+        if (!valid) {
+            for (qsizetype k = 0; k < length; ++k)
+                out[k] = Windows1252Char(line[k]);
+            return length;
+        }
+        char32_t code = lead & (0x7F >> size);
+        for (int k = 1; k < size; ++k)
+            code = (code << 6) | (line[i + k] & 0x3F);
+        if (code >= 0x10000) {
+            *next++ = QChar::highSurrogate(code);
+            *next++ = QChar::lowSurrogate(code);
+        } else {
+            *next++ = char16_t(code);
+        }
+        i += size;
+    }
+    return next - out;
+}
+
+QString DecodeRange(const uchar *data, qsizetype size, qsizetype from, qsizetype to)
+{
+    QString text(to - from, Qt::Uninitialized);
+    auto *out = reinterpret_cast<char16_t *>(text.data());
+    qsizetype written = 0;
+    for (qsizetype start = from; start < to;) {
+        const qsizetype end = std::min(LineEnd(data, size, start), to);
+        written += DecodeLine(data + start, end - start, out + written);
+        start = end;
+    }
+    text.truncate(written);
+    return text;
+}
+
+const uchar *Bytes(QByteArrayView bytes)
+{
+    return reinterpret_cast<const uchar *>(bytes.data());
+}
+
 } // namespace
+
+QString DecodeWireText(QByteArrayView bytes)
+{
+    return DecodeRange(Bytes(bytes), bytes.size(), 0, bytes.size());
+}
+
+void ForEachLinePiece(QByteArrayView bytes, qsizetype pieceBytes, const std::function<bool(QByteArrayView)> &take)
+{
+    const uchar *data = Bytes(bytes);
+    const qsizetype size = bytes.size();
+    for (qsizetype start = 0; start < size;) {
+        qsizetype end = start + std::max<qsizetype>(pieceBytes, 1);
+        end = end >= size ? size : LineEnd(data, size, end - 1);
+        if (!take(bytes.sliced(start, end - start)))
+            return;
+        start = end;
+    }
+}
 
 bool IsValidUtf8(QByteArrayView bytes)
 {
@@ -70,19 +162,10 @@ bool IsValidUtf8(QByteArrayView bytes)
 QString DecodeWindows1252(QByteArrayView bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);
-    QChar *out = text.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        out[i] = (byte >= 0x80 && byte <= 0x9F) ? QChar(Windows1252High[byte - 0x80]) : QLatin1Char(char(byte));
-    }
+    auto *out = reinterpret_cast<char16_t *>(text.data());
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        out[i] = Windows1252Char(static_cast<uchar>(bytes[i]));
     return text;
-}
-
-QString DecodeWireText(QByteArrayView bytes)
-{
-    if (IsValidUtf8(bytes))
-        return QString::fromUtf8(bytes);
-    return DecodeWindows1252(bytes);
 }
 
 qsizetype Utf8SafeCut(QByteArrayView bytes, qsizetype limit)

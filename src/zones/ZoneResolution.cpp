@@ -1,6 +1,7 @@
 #include "zones/ZoneResolution.h"
 
 #include "store/ValueConversion.h"
+#include "zones/ZoneIndex.h"
 
 namespace {
 
@@ -82,6 +83,17 @@ bool HasEmptyServers(pugi::xml_node element)
     return !servers || *servers.value() == '\0';
 }
 
+// From the element found for a name up to the one whose servers serve it.
+pugi::xml_node WalkUp(const XmlDocument &document, pugi::xml_node element)
+{
+    // The document element's own inherit and servers are never looked at.
+    const pugi::xml_node root = document.DocumentElement();
+    // Inherit is read first so that a bad value fails even where servers are empty.
+    while (element != root && element.parent() && (Inherits(element) || HasEmptyServers(element)))
+        element = element.parent();
+    return element;
+}
+
 } // namespace
 
 pugi::xml_node FindZoneElement(pugi::xml_object_range<pugi::xml_node_iterator> nodes,
@@ -97,15 +109,8 @@ pugi::xml_node FindZoneElement(pugi::xml_object_range<pugi::xml_node_iterator> n
 
 pugi::xml_node FindZone(const XmlDocument &document, const QString &name)
 {
-    pugi::xml_node element = FindZoneElement(document.Tree.children(), QLatin1String(NameAttribute), name);
-    if (!element)
-        return {};
-    // The document element's own inherit and servers are never looked at.
-    const pugi::xml_node root = document.DocumentElement();
-    // Inherit is read first so that a bad value fails even where servers are empty.
-    while (element != root && element.parent() && (Inherits(element) || HasEmptyServers(element)))
-        element = element.parent();
-    return element;
+    const pugi::xml_node element = FindZoneElement(document.Tree.children(), QLatin1String(NameAttribute), name);
+    return element ? WalkUp(document, element) : pugi::xml_node();
 }
 
 QString FirstServer(pugi::xml_node element)
@@ -135,10 +140,13 @@ QString ResolveWhoisServer(const XmlDocument &zones, const QString &address)
 {
     // Longest suffix first; the first one that names an element decides, even when
     // that element only leads to the default servers.
-    for (qsizetype dot = address.indexOf(QLatin1Char('.')); dot >= 0;
-         dot = address.indexOf(QLatin1Char('.'), dot + 1)) {
-        if (const pugi::xml_node zone = FindZone(zones, address.sliced(dot)))
-            return FirstServer(zone);
+    qsizetype dot = address.indexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return FirstServer(zones.DocumentElement());
+    const TZoneIndex &index = ZoneIndexOf(zones);
+    for (; dot >= 0; dot = address.indexOf(QLatin1Char('.'), dot + 1)) {
+        if (const pugi::xml_node element = index.Find(QStringView(address).sliced(dot)))
+            return FirstServer(WalkUp(zones, element));
     }
     return FirstServer(zones.DocumentElement());
 }

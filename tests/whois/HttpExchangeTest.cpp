@@ -153,9 +153,27 @@ TEST(HttpExchange, WhatTheResponseYields)
         {"Latin-1 body", "HTTP/1.0 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\n\r\nSoci\xE9t\xE9", Close, 200, "OK",
          QString::fromUtf16(u"Société")},
         {"UTF-8 body", "HTTP/1.0 200 OK\r\n\r\nSoci\xC3\xA9t\xC3\xA9", Close, 200, "OK", QString::fromUtf16(u"Société")},
-        {"partial body then silent", "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nabc", Silent, 200, "OK",
+        {"bare LF line ends", "HTTP/1.1 200 OK\nContent-Length: 2\n\nok", SilentDone, 200, "OK", QStringLiteral("ok")},
+        {"bare LF and CR LF mixed", "HTTP/1.0 404 Gone\r\nServer: x\nX-A: b\r\n\nbody", Close, 404, "Gone",
+         QStringLiteral("body")},
+        {"folded header line", "HTTP/1.1 200 OK\r\nX-Long: a\r\n\tb\r\nContent-Length: 2\r\n\r\nok", SilentDone, 200, "OK",
+         QStringLiteral("ok")},
+        // A broken head is no response at all, never a 200 without its body.
+        {"header line without colon", "HTTP/1.1 200 OK\r\nContent-Length 2\r\n\r\nok", Close, 0, "", QString()},
+        {"white space before colon", "HTTP/1.1 200 OK\r\nContent-Length : 2\r\n\r\nok", Close, 0, "", QString()},
+        {"empty field name", "HTTP/1.1 200 OK\r\n: x\r\n\r\nok", Close, 0, "", QString()},
+        {"fold without a field", "HTTP/1.1 200 OK\r\n X: y\r\n\r\nok", Close, 0, "", QString()},
+        {"headers cut off", "HTTP/1.1 503 Busy\r\nContent-Len", Close, 0, "", QString()},
+        {"head without its empty line", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n", Close, 0, "", QString()},
+        // A body cut short is no complete response: what arrived is kept, the status says failure.
+        {"partial body then silent", "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nabc", Silent, 0, "",
          QStringLiteral("abc")},
-        {"headers cut off", "HTTP/1.1 503 Busy\r\nContent-Len", Close, 503, "Busy", QString()},
+        {"partial body then close", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", Close, 0, "",
+         QStringLiteral("abc")},
+        {"chunked body cut", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n wo", Close, 0, "",
+         QStringLiteral("hello wo")},
+        {"chunked body without its last chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n",
+         Close, 0, "", QStringLiteral("hello")},
         {"not HTTP", "SSH-2.0-OpenSSH_9.2\r\n", Close, 0, "", QString()},
         {"bad status code", "HTTP/1.1 2x0 OK\r\n\r\n", Close, 0, "", QString()},
         {"nothing, then close", "", Close, 0, "", QString()},
@@ -163,7 +181,7 @@ TEST(HttpExchange, WhatTheResponseYields)
         {"interim only", "HTTP/1.1 100 Continue\r\n\r\n", Silent, 0, "", QString()},
         {"body over the cap by length", "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n", Stream, 0, "", QString()},
         {"body over the cap until close", "HTTP/1.0 200 OK\r\n\r\n", Stream, 0, "", QString()},
-        {"trickled body", "HTTP/1.0 200 OK\r\n\r\n", Trickle, 200, "OK", QString()},
+        {"trickled body", "HTTP/1.0 200 OK\r\n\r\n", Trickle, 0, "", QString()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -20,11 +20,36 @@ TEST(ExtractReferral, Table)
         {"   Registrar WHOIS Server: whois.registrar.example\n", "whois.registrar.example"},
         {"WHOIS SERVER: Whois.B_1.example, since 2001", "Whois.B_1.example"},
         {"Whois Server: \xC3\xBC.example", ""},
-        {"refer: whois.verisign-grs.com", ""},
+        // Hyphens belong to host names.
+        {"Registrar WHOIS Server: whois.example-registrar.test\r\n", "whois.example-registrar.test"},
+        {"Whois Server: -x-.example-", "-x-.example-"},
+        // IANA's form, taken only when neither pattern above matches.
+        {"refer: whois.verisign-grs.com", "whois.verisign-grs.com"},
+        {"% IANA WHOIS server\r\n\r\nrefer:        whois.nic.example\r\n", "whois.nic.example"},
+        {"domain: X\n  REFER:\twhois.nic.example x\n", "whois.nic.example"},
+        {"refer: a.example\nWhois Server: b.example\n", "b.example"},
+        {"refer:whois.nic.example", ""},
+        {"prefer: whois.nic.example", ""},
+        {"see refer: whois.nic.example", ""},
+        {"refer:   \nwhois.nic.example", ""},
         {"", ""},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(ExtractReferral(QString::fromUtf8(c.answer)), QString::fromUtf8(c.referral)) << c.answer;
+    for (const auto &c : cases) {
+        const QString answer = QString::fromUtf8(c.answer);
+        EXPECT_EQ(ExtractReferral(answer), QString::fromUtf8(c.referral)) << c.answer;
+
+        // Scanned a line at a time, as the lookup scans a large answer.
+        TReferralScanner scanner;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < answer.size(); ++i) {
+            if (answer[i] == u'\n') {
+                scanner.Scan(answer.mid(start, i + 1 - start));
+                start = i + 1;
+            }
+        }
+        scanner.Scan(answer.mid(start));
+        EXPECT_EQ(scanner.Referral(), QString::fromUtf8(c.referral)) << "line by line: " << c.answer;
+    }
 }
 
 TEST(ExtractReferral, AnyLineBreakAndNonAsciiAroundTheName)

@@ -1,6 +1,7 @@
 #include "ExchangeRunner.h"
 #include "TestServer.h"
 
+#include "whois/TextDecoding.h"
 #include "whois/WinsockStatus.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,37 @@ TEST(TcpExchange, HowTheAnswerEnds)
         EXPECT_LT(elapsed, 5000);
         EXPECT_EQ(server.Received(0), QByteArray("b\xC3\xBC" "cher.example\r\n"));
     }
+}
+
+TEST(TcpExchange, AnswerBytesAndBracketedAddresses)
+{
+    const struct
+    {
+        const char *host; // the server listens on the address inside any brackets
+        bool keepBytes;
+    } cases[] = {{"127.0.0.1", true}, {"::1", false}, {"[::1]", false}, {"[::1]", true}};
+    const QByteArray answer = "Soci\xE9t\xE9\r\n\xD0\xBF\r\n";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.host);
+        QByteArray address(c.host);
+        address.replace('[', "").replace(']', "");
+        TestServer server({TestServer::Answer(answer)}, 8, address.constData());
+        if (!server.Listening())
+            GTEST_SKIP() << "no IPv6 loopback on this machine";
+        TThreadParams request = TcpRequest(server.Port());
+        request.Host = QString::fromLatin1(c.host);
+        request.KeepAnswerBytes = c.keepBytes;
+        const TCallbackParams outcome = exchange_test::Run(request);
+        EXPECT_EQ(outcome.StatusCode, 10054);
+        EXPECT_EQ(outcome.AnswerBytes, c.keepBytes ? answer : QByteArray());
+        EXPECT_EQ(outcome.Text, c.keepBytes ? QString() : DecodeWireText(answer));
+    }
+
+    // Brackets around anything but an IPv6 address are no way to write a host.
+    TThreadParams request = TcpRequest(43);
+    request.Host = QStringLiteral("[127.0.0.1]");
+    const TCallbackParams outcome = exchange_test::Run(request);
+    EXPECT_TRUE(outcome.StatusCode == 11001 || outcome.StatusCode == 11002) << outcome.StatusCode;
 }
 
 TEST(TcpExchange, NoConnection)

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -124,23 +125,36 @@ public:
         };
     }
 
-    // Listens on 127.0.0.1 at a free port, or on another loopback address (127.0.0.2)
-    // at a given port, so that two servers can share the port a lookup uses.
+    // Listens on 127.0.0.1 at a free port, or on another loopback address (127.0.0.2,
+    // ::1) at a given port, so that two servers can share the port a lookup uses.
     explicit TestServer(std::vector<Session> sessions, int backlog = 8, const char *host = "127.0.0.1",
                         int port = 0)
         : m_sessions(std::move(sessions))
         , m_received(m_sessions.size())
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        const bool v6 = std::strchr(host, ':') != nullptr;
+        m_listener = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
         const int reuse = 1;
         ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-        sockaddr_in address = LoopbackAddress(port);
-        ::inet_pton(AF_INET, host, &address.sin_addr);
-        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        ::listen(m_listener, backlog);
-        socklen_t length = sizeof address;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        sockaddr_storage storage{};
+        socklen_t length = 0;
+        if (v6) {
+            auto &address = reinterpret_cast<sockaddr_in6 &>(storage);
+            address.sin6_family = AF_INET6;
+            address.sin6_port = htons(static_cast<std::uint16_t>(port));
+            ::inet_pton(AF_INET6, host, &address.sin6_addr);
+            length = sizeof address;
+        } else {
+            auto &address = reinterpret_cast<sockaddr_in &>(storage);
+            address = LoopbackAddress(port);
+            ::inet_pton(AF_INET, host, &address.sin_addr);
+            length = sizeof address;
+        }
+        m_listening = ::bind(m_listener, reinterpret_cast<sockaddr *>(&storage), length) == 0
+                      && ::listen(m_listener, backlog) == 0;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&storage), &length);
+        m_port = ntohs(v6 ? reinterpret_cast<sockaddr_in6 &>(storage).sin6_port
+                          : reinterpret_cast<sockaddr_in &>(storage).sin_port);
         m_thread = std::thread([this] { Serve(); });
     }
 
@@ -155,6 +169,9 @@ public:
     TestServer &operator=(const TestServer &) = delete;
 
     int Port() const { return m_port; }
+
+    // False where the address cannot be had (a machine without IPv6).
+    bool Listening() const { return m_listening; }
 
     QByteArray Received(std::size_t index) const
     {
@@ -216,5 +233,6 @@ private:
     std::atomic<int> m_accepted{0};
     int m_listener = -1;
     int m_port = 0;
+    bool m_listening = false;
     std::thread m_thread;
 };

@@ -1,5 +1,7 @@
 #include "whois/TextDecoding.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,9 +26,50 @@ TEST(TextDecoding, Utf8WhenValidOtherwiseWindows1252)
         {"caf\xC3", QString::fromUtf16(u"cafÃ")},
         {"\xA9", QString::fromUtf16(u"©")},
         {QByteArray("a\0b", 3), QStringView(u"a\0b", 3).toString()},
+        // Each line by itself: a stray Latin-1 byte garbles only its own line.
+        {"\xD0\xBF\xD1\x80\r\nSoci\xE9t\xE9\r\n\xD0\xBF\n", QString::fromUtf16(u"пр\r\nSociété\r\nп\n")},
+        {"caf\xC3\xA9\rcaf\xE9\rcaf\xC3\xA9", QString::fromUtf16(u"café\rcafé\rcafé")},
+        {"\xC3\r\n\xA9", QString::fromUtf16(u"Ã\r\n©")}, // a sequence does not reach over a line end
+        {"\r\n\n\r", QString::fromUtf16(u"\r\n\n\r")},
+        // A byte-order mark is a character like any other.
+        {"\xEF\xBB\xBFwhois", QChar(0xFEFF) + QStringLiteral("whois")},
+        {"\xEF\xBB\xBF\xE9", QString::fromUtf16(u"ï»¿é")},
     };
     for (const auto &c : cases)
         EXPECT_EQ(DecodeWireText(c.bytes), c.text) << c.bytes.toHex().constData();
+}
+
+TEST(TextDecoding, LinePiecesDecodeToTheWholeText)
+{
+    const QByteArray inputs[] = {
+        "one\r\ntwo\r\n\r\nthree",
+        "a\rb\r\r\nc\n\nd\r",
+        "\xD0\xBF\xD1\x80\r\nSoci\xE9t\xE9\r\n\xF0\x9F\x98\x80\r\n",
+        "no line end at all",
+        "\r\n",
+    };
+    for (const QByteArray &bytes : inputs) {
+        for (qsizetype pieceBytes = 1; pieceBytes <= bytes.size() + 1; ++pieceBytes) {
+            QStringList pieces;
+            ForEachLinePiece(bytes, pieceBytes, [&pieces](QByteArrayView piece) {
+                pieces << DecodeWireText(piece);
+                return true;
+            });
+            const QString where = QString::fromLatin1(bytes.toHex()) + QStringLiteral(" by ") + QString::number(pieceBytes);
+            EXPECT_EQ(pieces.join(QString()), DecodeWireText(bytes)) << qPrintable(where);
+            for (qsizetype i = 0; i + 1 < pieces.size(); ++i) {
+                EXPECT_FALSE(pieces[i].isEmpty()) << qPrintable(where);
+                EXPECT_TRUE(pieces[i].endsWith(u'\r') || pieces[i].endsWith(u'\n')) << qPrintable(where);
+                EXPECT_FALSE(pieces[i].endsWith(u'\r') && pieces[i + 1].startsWith(u'\n')) << qPrintable(where);
+            }
+        }
+    }
+
+    int taken = 0;
+    ForEachLinePiece("a\nb\nc\n", 1, [&taken](QByteArrayView) { return ++taken < 2; });
+    EXPECT_EQ(taken, 2) << "take ends it";
+    ForEachLinePiece("", 1, [&taken](QByteArrayView) { return ++taken > 0; });
+    EXPECT_EQ(taken, 2) << "no piece of nothing";
 }
 
 TEST(TextDecoding, CutKeepsMultiByteSequencesWhole)

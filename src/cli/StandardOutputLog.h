@@ -1,0 +1,26 @@
+#pragma once
+
+#include "log/LogSink.h"
+
+#include <cstdio>
+
+// The lines the main window's log would show, written to a stream as UTF-8, one per
+// line. For a terminal, control characters are made visible (TerminalSafe); a pipe or
+// a file gets the text as it is.
+class StandardOutputLog : public LogSink
+{
+public:
+    StandardOutputLog(std::FILE *out, bool terminal);
+
+    void Clear() override {}
+    void AddLine(const QString &line) override;
+    // Line by line as SplitLogLines splits, without a copy of the text: an answer may be large.
+    void AppendToLog(const QString &text) override;
+    void ScrollLogToEnd() override {}
+
+private:
+    void WriteLine(QStringView line);
+
+    std::FILE *m_out;
+    bool m_terminal;
+};

@@ -1,0 +1,106 @@
+#include "whois/HttpResponseHead.h"
+
+#include <cctype>
+
+namespace {
+
+// A status line or a head longer than these is not taken as one.
+constexpr std::size_t StatusLineLimit = 8192;
+constexpr std::size_t HeadLimit = 1024 * 1024;
+
+std::string_view TrimControls(std::string_view text)
+{
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20)
+        text.remove_prefix(1);
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) <= 0x20 || text.back() == 0x7F))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool IsFieldLine(std::string_view line)
+{
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0)
+        return false;
+    for (std::size_t i = 0; i < colon; ++i)
+        if (IsBlank(line[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool ParseStatusLine(std::string_view line, int &code, std::string &reason)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    if (!StartsWithNoCase(line, "HTTP/"))
+        return false;
+    const std::size_t space = line.find(' ');
+    if (space == std::string_view::npos)
+        return false;
+    std::string_view rest = line.substr(space);
+    while (rest.starts_with(' '))
+        rest.remove_prefix(1);
+    if (rest.size() < 3 || (rest.size() > 3 && rest[3] != ' '))
+        return false;
+    code = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (rest[i] < '0' || rest[i] > '9')
+            return false;
+        code = code * 10 + (rest[i] - '0');
+    }
+    if (code < 100)
+        return false;
+    reason = std::string(TrimControls(rest.substr(3)));
+    return true;
+}
+
+THeadParse ParseResponseHead(std::string_view input, THttpHead &head, std::size_t &used)
+{
+    std::size_t lineEnd = input.find('\n');
+    if (lineEnd == std::string_view::npos) {
+        // Give up early on a peer that does not speak HTTP at all.
+        if (!StartsWithNoCase("HTTP/", input.substr(0, std::min<std::size_t>(input.size(), 5)))
+            || input.size() > StatusLineLimit)
+            return THeadParse::Malformed;
+        return THeadParse::NeedMore;
+    }
+    head = THttpHead();
+    if (!ParseStatusLine(input.substr(0, lineEnd), head.Code, head.Reason))
+        return THeadParse::Malformed;
+
+    std::size_t start = lineEnd + 1;
+    for (;;) {
+        lineEnd = input.find('\n', start);
+        if (lineEnd == std::string_view::npos)
+            return input.size() > HeadLimit ? THeadParse::Malformed : THeadParse::NeedMore;
+        std::string_view line = input.substr(start, lineEnd - start);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        start = lineEnd + 1;
+        if (line.empty())
+            break;
+        const bool continues = IsBlank(line.front());
+        if (continues ? head.Fields.empty() : !IsFieldLine(line))
+            return THeadParse::Malformed;
+        head.Fields.append(line).append("\r\n");
+    }
+    used = start;
+    return THeadParse::Complete;
+}

@@ -1,0 +1,67 @@
+#include "cli/StandardOutputLog.h"
+#include "cli/TerminalText.h"
+
+#include "log/LogText.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+TEST(TerminalSafe, ControlCharactersBecomeVisible)
+{
+    const struct
+    {
+        QString line;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("plain text\tafter a tab"), QStringLiteral("plain text\tafter a tab")},
+        {QStringLiteral("\x1B[2J\x1B]0;title\x07"), QString::fromUtf16(u"\u241B[2J\u241B]0;title\u2407")},
+        {QStringView(u"\0\x01\x1F\x7F", 4).toString(), QString::fromUtf16(u"\u2400\u2401\u241F\u2421")},
+        {QString::fromUtf16(u"\u0080\u009B1m\u009F\u00A0é"), QString::fromUtf16(u"\uFFFD\uFFFD1m\uFFFD\u00A0é")},
+        {QStringLiteral("keeps\r\nbreaks"), QStringLiteral("keeps\r\nbreaks")},
+        {QString::fromUtf16(u"Имя \U0001F600"), QString::fromUtf16(u"Имя \U0001F600")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TerminalSafe(c.line), c.shown) << qPrintable(c.line.toUtf8().toHex());
+}
+
+QByteArray Written(const QStringList &texts, bool terminal)
+{
+    std::FILE *file = std::tmpfile();
+    StandardOutputLog log(file, terminal);
+    for (const QString &text : texts)
+        log.AppendToLog(text);
+    QByteArray bytes(std::ftell(file), Qt::Uninitialized);
+    std::rewind(file);
+    bytes.resize(qsizetype(std::fread(bytes.data(), 1, std::size_t(bytes.size()), file)));
+    std::fclose(file);
+    return bytes;
+}
+
+TEST(StandardOutputLog, WritesTheLinesTheLogWouldShow)
+{
+    const QString longLine = QString(70000, QLatin1Char('a')) + QString::fromUtf16(u"\U0001F600") +
+                             QString(70000, QLatin1Char('b'));
+    const QString texts[] = {
+        QStringLiteral("one\r\ntwo\rthree\n\nfour"),
+        QStringLiteral("ends with a break\r\n"),
+        QStringLiteral("\r"),
+        QStringLiteral(""),
+        QStringView(u"before\0after\r\nmore", 18).toString(),
+        longLine,
+        QString(65535, QLatin1Char('c')) + QString::fromUtf16(u"\U0001F600"),
+    };
+    for (const QString &text : texts) {
+        QByteArray expected;
+        for (const QString &line : SplitLogLines(text))
+            expected += line.toUtf8() + '\n';
+        EXPECT_TRUE(Written({text}, false) == expected) << qPrintable(text.left(40).toUtf8().toHex());
+    }
+    EXPECT_EQ(Written({QStringLiteral("\x1B[31mred")}, true), QByteArray("\xE2\x90\x9B[31mred\n"));
+}
+
+} // namespace
