@@ -61,6 +61,13 @@ protected:
         const int port = TestServer::ClosedPort();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("vnc:port=%1").arg(port));
+        // Qt's VNC platform leaves its screen buffers to the end of the process; in a
+        // sanitizer build that alone would fail the run.
+        ElsewhereFolder.Write(QStringLiteral("lsan.supp"), "leak:libqvnc.so\n");
+        const QString leakOptions = environment.value(QStringLiteral("LSAN_OPTIONS"));
+        environment.insert(QStringLiteral("LSAN_OPTIONS"), (leakOptions.isEmpty() ? QString() : leakOptions + u':')
+                                                               + QStringLiteral("suppressions=")
+                                                               + ElsewhereFolder.Path(QStringLiteral("lsan.supp")));
         Program.setProcessEnvironment(environment);
         Program.setWorkingDirectory(ElsewhereFolder.Path(QString()));
         Program.start(ProgramFolder.Path(QStringLiteral("nameprobe")), {});
