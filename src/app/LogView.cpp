@@ -63,10 +63,18 @@ void TLogView::AddLine(const QString &line)
 
 void TLogView::AppendToLog(const QString &text)
 {
-    // The view repaints once, after the whole text is in.
+    // The view repaints once, after the whole text is in; also when the memory for it
+    // ran out halfway, with the lines that made it.
+    struct Refresh
+    {
+        TLogView *View;
+        ~Refresh()
+        {
+            View->UpdateScrollRange();
+            View->viewport()->update();
+        }
+    } refresh{this};
     m_lines.AppendText(text);
-    UpdateScrollRange();
-    viewport()->update();
 }
 
 void TLogView::ScrollLogToEnd()
