@@ -2,12 +2,21 @@
 
 #include <QMessageBox>
 
+#include <cstdio>
+
 namespace {
 
 std::function<void(const QString &)> &Handler()
 {
     static std::function<void(const QString &)> handler;
     return handler;
+}
+
+bool ToStandardError = false;
+
+void WriteToStandardError(const QString &message)
+{
+    std::fprintf(stderr, "%s: %s\n", qUtf8Printable(QApplication::applicationDisplayName()), qUtf8Printable(message));
 }
 
 } // namespace
@@ -29,7 +38,16 @@ void ReportError(const QString &message)
         Handler()(message);
         return;
     }
-    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(), message);
+    if (!ToStandardError)
+        QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(), message);
+    // Also when a signal ended the box's loop before anyone read it.
+    if (ToStandardError)
+        WriteToStandardError(message);
+}
+
+void ReportErrorsToStandardError()
+{
+    ToStandardError = true;
 }
 
 void SetErrorReportHandler(std::function<void(const QString &)> handler)

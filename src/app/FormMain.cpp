@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QMenuBar>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -127,6 +128,8 @@ void TFormMain::BindPictures(const TDM &dm)
     };
     for (const auto &[action, name] : menuPictures)
         action->setIcon(dm.Picture(QString::fromLatin1(name)));
+    // The program's own picture in the window list and the task bar.
+    setWindowIcon(dm.Picture(QStringLiteral("world")));
     ButtonedEditDomain->LeftButton->setIcon(dm.ButtonPicture(QStringLiteral("world"), QStringLiteral("world0")));
     ButtonedEditDomain->RightButton->setIcon(
         dm.ButtonPicture(QStringLiteral("magnifier"), QStringLiteral("magnifier0")));
@@ -147,13 +150,26 @@ void TFormMain::FormCreate()
     if (GetValue(settings, SettingsKeys::WindowY, value))
         move(x(), value);
     if (GetValue(settings, SettingsKeys::WindowW, value)) {
-        resize(value, height());
-        m_pendingOuterSize = size();
+        m_storedWidth = value;
+        ApplyStoredSize();
     }
     if (GetValue(settings, SettingsKeys::WindowH, value)) {
-        resize(width(), value);
-        m_pendingOuterSize = size();
+        m_storedHeight = value;
+        ApplyStoredSize();
     }
+}
+
+void TFormMain::ApplyStoredSize()
+{
+    // The stored sizes are outer ones; the design size is the inner one. A size larger
+    // than the desktop would only cost memory for pixels nobody sees.
+    const QScreen *desktop = QGuiApplication::screenAt(pos());
+    if (!desktop)
+        desktop = QGuiApplication::primaryScreen();
+    const QSize limit = desktop ? desktop->availableVirtualSize() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const QSize frame = frameGeometry().size() - geometry().size();
+    resize(m_storedWidth ? std::min(*m_storedWidth, limit.width()) - frame.width() : width(),
+           m_storedHeight ? std::min(*m_storedHeight, limit.height()) - frame.height() : height());
 }
 
 bool TFormMain::event(QEvent *event)
@@ -161,15 +177,12 @@ bool TFormMain::event(QEvent *event)
     const bool result = QMainWindow::event(event);
     if (event->type() == QEvent::WindowActivate)
         Guarded([this] { FormActivate(); });
-    // The stored size is the outer one; the frame is known only once the window
-    // manager has framed the window.
-    if (m_pendingOuterSize.isValid() && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
-        const QSize frame = frameGeometry().size() - geometry().size();
-        if (!frame.isEmpty()) {
-            const QSize outer = m_pendingOuterSize;
-            m_pendingOuterSize = QSize();
-            resize(outer - frame);
-        }
+    // The frame is known only once the window manager has framed the window.
+    if (!m_frameKnown && (m_storedWidth || m_storedHeight)
+        && (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        && !(frameGeometry().size() - geometry().size()).isNull()) {
+        m_frameKnown = true;
+        ApplyStoredSize();
     }
     return result;
 }

@@ -9,6 +9,7 @@
 #include <QStatusBar>
 
 #include <functional>
+#include <optional>
 
 class TDM;
 
@@ -81,6 +82,11 @@ private:
     void ConnectDialogCommands();
     void CreateControls();
 
-    // Outer size asked for by the stored geometry, applied once the frame is known.
-    QSize m_pendingOuterSize;
+    void ApplyStoredSize();
+
+    // Outer width and height from the stored geometry; applied again once the window
+    // manager has framed the window, when the frame is known.
+    std::optional<int> m_storedWidth;
+    std::optional<int> m_storedHeight;
+    bool m_frameKnown = false;
 };

@@ -1,140 +1,109 @@
 #include "app/LogView.h"
 
-#include "log/LinkFinder.h"
 #include "log/LogText.h"
+#include "log/LogWrap.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
-#include <QGuiApplication>
-#include <QMouseEvent>
+#include <QEvent>
 #include <QScrollBar>
-#include <QTextBlock>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
-bool FitsOneRow(const QString &text, int columns)
+
+int ClampToInt(qint64 value)
 {
-    if (text.size() > columns)
-        return false;
-    for (const QChar c : text)
-        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
-            return false;
-    return true;
+    return int(std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 } // namespace
 
 std::function<void(const QUrl &)> TLogView::UrlOpener = [](const QUrl &url) { QDesktopServices::openUrl(url); };
 
-TUriHighlighter::TUriHighlighter(TLogView *view, QTextDocument *document)
-    : QSyntaxHighlighter(document)
-    , m_view(view)
-{
-}
-
-void TUriHighlighter::highlightBlock(const QString &text)
-{
-    for (const LinkSpan &link : FindLinks(text)) {
-        QTextCharFormat format;
-        format.setForeground(m_view->IsVisited(text.mid(link.Start, link.Length)) ? QColor(0x80, 0x00, 0x80)
-                                                                                    : QColor(Qt::blue));
-        format.setFontUnderline(true);
-        setFormat(int(link.Start), int(link.Length), format);
-    }
-}
-
 TLogView::TLogView(QWidget *parent)
-    : QPlainTextEdit(parent)
+    : QAbstractScrollArea(parent)
 {
-    setReadOnly(true);
-    // Read-only, yet with a caret that the keyboard moves.
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    setUndoRedoEnabled(false);
-    setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Always there: a bar that comes and goes would change the width and rewrap the log.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setMouseTracking(true);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
 
     QFont logFont(QStringLiteral("Courier New"));
     logFont.setStyleHint(QFont::Monospace);
     logFont.setFixedPitch(true);
     logFont.setPixelSize(12);
+    logFont.setKerning(false);
     setFont(logFont);
-    setCursorWidth(QFontMetrics(logFont).horizontalAdvance(QLatin1Char('M')));
-
-    SynURISyn = new TUriHighlighter(this, document());
-    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TLogView::HighlightCaretLine);
-    setMouseTracking(true);
-    HighlightCaretLine();
+    UpdateMetrics();
 }
 
 void TLogView::Clear()
 {
-    clear();
-    m_empty = true;
+    m_lines.Clear();
+    m_longLineLinks.clear();
+    m_caret = m_anchor = TLogPosition();
+    m_goalCell = -1;
+    UpdateScrollRange();
+    verticalScrollBar()->setValue(0);
+    viewport()->update();
 }
 
 void TLogView::AddLine(const QString &line)
 {
-    AddLines({line});
+    m_lines.Append(line);
+    UpdateScrollRange();
+    viewport()->update();
 }
 
 void TLogView::AppendToLog(const QString &text)
 {
-    AddLines(SplitLogLines(text));
+    // The view repaints once, after the whole text is in; also when the memory for it
+    // ran out halfway, with the lines that made it.
+    struct Refresh
+    {
+        TLogView *View;
+        ~Refresh()
+        {
+            View->UpdateScrollRange();
+            View->viewport()->update();
+        }
+    } refresh{this};
+    m_lines.AppendText(text);
 }
 
-void TLogView::AddLines(const QStringList &lines)
+void TLogView::ScrollLogToEnd()
 {
-    if (lines.isEmpty())
-        return;
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
-    // One edit block: the view repaints once for the whole text.
-    cursor.beginEditBlock();
-    cursor.insertText((m_empty ? QString() : QStringLiteral("\n")) + lines.join(QLatin1Char('\n')));
-    cursor.endEditBlock();
-    m_empty = false;
+    verticalScrollBar()->setValue(FirstRowAtEnd(LineCount(), RowCount(), ViewRows()) - 1);
 }
 
 int TLogView::LineCount() const
 {
-    return m_empty ? 0 : document()->blockCount();
+    return ClampToInt(m_lines.Count());
 }
 
 QStringList TLogView::Lines() const
 {
     QStringList lines;
-    if (m_empty)
-        return lines;
-    lines.reserve(document()->blockCount());
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
-        lines.append(block.text());
+    lines.reserve(m_lines.Count());
+    for (qsizetype i = 0; i < m_lines.Count(); ++i)
+        lines.append(m_lines.Line(i).toString());
     return lines;
 }
 
 int TLogView::RowCount() const
 {
-    // A line of printable ASCII that fits the width takes one row, as the view counts an
-    // unlaid block: only longer lines are laid out. A block keeps its layout until it or
-    // the width changes, so a long log costs little more than its newest lines.
-    const QFontMetrics metrics(font());
-    const int charWidth = metrics.horizontalAdvance(QLatin1Char('x'));
-    const bool monospace = metrics.horizontalAdvance(QStringLiteral("iW")) == 2 * charWidth;
-    const qreal width = viewport()->width() - 2 * document()->documentMargin();
-    QAbstractTextDocumentLayout *layout = document()->documentLayout();
-    // One column short, so that a line at the very edge is laid out and counted exactly.
-    const int columns = int(width / charWidth) - 1;
-    int rows = 0;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        if (block.layout()->lineCount() == 0 && !(monospace && FitsOneRow(block.text(), columns)))
-            layout->blockBoundingRect(block);
-        rows += std::max(1, block.layout()->lineCount());
-    }
-    return rows;
+    return ClampToInt(m_lines.RowCount());
 }
 
 int TLogView::ViewRows() const
 {
-    return viewport()->height() / QFontMetrics(font()).lineSpacing();
+    return viewport()->height() / m_rowHeight;
 }
 
 int TLogView::FirstVisibleRow() const
@@ -142,107 +111,135 @@ int TLogView::FirstVisibleRow() const
     return verticalScrollBar()->value() + 1;
 }
 
-void TLogView::ScrollLogToEnd()
+void TLogView::UpdateMetrics()
 {
-    const int rows = RowCount();
-    // The scroll range follows the layout just made.
-    emit document()->documentLayout()->documentSizeChanged(document()->documentLayout()->documentSize());
-    verticalScrollBar()->setValue(FirstRowAtEnd(LineCount(), rows, ViewRows()) - 1);
+    const QFontMetricsF metrics(font());
+    m_cellWidth = std::max<qreal>(1, metrics.horizontalAdvance(QLatin1Char('M')));
+    m_rowHeight = std::max(1, QFontMetrics(font()).lineSpacing());
+    m_ascent = QFontMetrics(font()).ascent();
+    m_linkFont = font();
+    m_linkFont.setUnderline(true);
+    m_fitsGrid.clear();
+    UpdateColumns();
 }
 
-void TLogView::HighlightCaretLine()
+void TLogView::UpdateColumns()
 {
-    QTextEdit::ExtraSelection caretLine;
-    caretLine.format.setBackground(palette().color(QPalette::ToolTipBase));
-    caretLine.format.setProperty(QTextFormat::FullWidthSelection, true);
-    caretLine.cursor = textCursor();
-    caretLine.cursor.clearSelection();
-    setExtraSelections({caretLine});
-}
-
-bool TLogView::LinkAt(const QPoint &point, QTextBlock &block, qsizetype &start, qsizetype &length) const
-{
-    const QTextCursor cursor = cursorForPosition(point);
-    block = cursor.block();
-    if (!block.isValid() || !blockBoundingGeometry(block).translated(contentOffset()).contains(point))
-        return false;
-    // The caret position nearest the point; the character hit is the one whose cell holds the point.
-    qsizetype position = cursor.positionInBlock();
-    if (point.x() < cursorRect(cursor).center().x())
-        --position;
-    if (position < 0 || position >= block.text().size())
-        return false;
-    for (const LinkSpan &link : FindLinks(block.text())) {
-        if (position >= link.Start && position < link.Start + link.Length) {
-            start = link.Start;
-            length = link.Length;
-            return true;
-        }
+    const int columns = std::max(1, int((viewport()->width() - 2 * LogViewMargin) / m_cellWidth));
+    if (columns != m_lines.Columns() && m_lines.Count() > 0) {
+        // The text at the top of the view stays at the top.
+        const Row top = RowAt(TopRow());
+        m_lines.SetColumns(columns);
+        UpdateScrollRange();
+        verticalScrollBar()->setValue(ClampToInt(RowOf({top.Line, top.Start})));
+    } else {
+        m_lines.SetColumns(columns);
     }
-    return false;
+    UpdateScrollRange();
 }
 
-void TLogView::UpdatePointer(const QPoint &point, Qt::KeyboardModifiers modifiers)
+void TLogView::UpdateScrollRange()
 {
-    QTextBlock block;
-    qsizetype start = 0;
-    qsizetype length = 0;
-    const bool onLink = hasFocus() && (modifiers & Qt::ControlModifier) && LinkAt(point, block, start, length);
-    viewport()->setCursor(onLink ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    QScrollBar *bar = verticalScrollBar();
+    const int viewRows = std::max(1, ViewRows());
+    bar->setRange(0, ClampToInt(std::max<qint64>(0, m_lines.RowCount() - viewRows)));
+    bar->setPageStep(viewRows);
+    bar->setSingleStep(1);
 }
 
-void TLogView::mousePressEvent(QMouseEvent *event)
+qint64 TLogView::TopRow() const
 {
-    m_linkClickPending = event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier);
-    m_pressPoint = event->position().toPoint();
-    // The click moves the caret: keep the selection it is tested against.
-    m_pressSelection = textCursor();
-    QPlainTextEdit::mousePressEvent(event);
+    return verticalScrollBar()->value();
 }
 
-void TLogView::mouseReleaseEvent(QMouseEvent *event)
+TLogView::Row TLogView::RowAt(qint64 row) const
 {
-    const QTextCursor &selection = m_pressSelection;
-    QPlainTextEdit::mouseReleaseEvent(event);
-    const QPoint point = event->position().toPoint();
-    const bool click = m_linkClickPending && event->button() == Qt::LeftButton
-                       && (event->modifiers() & Qt::ControlModifier) && std::abs(point.x() - m_pressPoint.x()) <= 4
-                       && std::abs(point.y() - m_pressPoint.y()) <= 4;
-    m_linkClickPending = false;
-    QTextBlock block;
-    qsizetype start = 0;
-    qsizetype length = 0;
-    if (!click || !LinkAt(point, block, start, length))
-        return;
-    const int position = block.position() + int(start);
-    if (selection.hasSelection() && position >= selection.selectionStart() && position < selection.selectionEnd())
-        return;
-    const QString link = block.text().mid(start, length);
-    m_visited.insert(link);
-    UrlOpener(QUrl(LinkTarget(link), QUrl::TolerantMode));
-    SynURISyn->rehighlightBlock(block);
+    Row result;
+    if (m_lines.Count() == 0)
+        return result;
+    row = std::clamp<qint64>(row, 0, m_lines.RowCount() - 1);
+    result.Line = m_lines.LineOfRow(row);
+    const auto starts = m_lines.RowStarts(result.Line);
+    const std::size_t index = std::size_t(std::min<qint64>(row - m_lines.FirstRow(result.Line), qint64(starts->size()) - 1));
+    result.Start = (*starts)[index];
+    result.Last = index + 1 == starts->size();
+    result.End = result.Last ? m_lines.Line(result.Line).size() : (*starts)[index + 1];
+    return result;
 }
 
-void TLogView::mouseMoveEvent(QMouseEvent *event)
+qint64 TLogView::RowOf(TLogPosition position) const
 {
-    QPlainTextEdit::mouseMoveEvent(event);
-    UpdatePointer(event->position().toPoint(), event->modifiers());
+    if (position.Line >= m_lines.Count())
+        return 0;
+    const auto starts = m_lines.RowStarts(position.Line);
+    const auto after = std::upper_bound(starts->begin(), starts->end(), position.Column);
+    return m_lines.FirstRow(position.Line) + std::max<qint64>(0, (after - starts->begin()) - 1);
 }
 
-void TLogView::keyPressEvent(QKeyEvent *event)
+QRect TLogView::CellRect(TLogPosition position) const
 {
-    QPlainTextEdit::keyPressEvent(event);
-    UpdatePointer(viewport()->mapFromGlobal(QCursor::pos()), event->modifiers());
+    const qint64 row = RowOf(position);
+    qsizetype cells = 0;
+    int width = 1;
+    if (position.Line < m_lines.Count()) {
+        const Row r = RowAt(row);
+        const QStringView text = m_lines.Line(r.Line).sliced(r.Start, r.End - r.Start);
+        const qsizetype column = position.Column - r.Start;
+        cells = CellsBefore(text, column);
+        if (column < text.size())
+            width = std::max<int>(1, int(CellsBetween(text, column, NextBoundary(text, column), cells) - cells));
+    }
+    const int x = LogViewMargin + int(qreal(cells) * m_cellWidth);
+    const int right = LogViewMargin + int(qreal(cells + width) * m_cellWidth);
+    return QRect(x, ClampToInt((row - TopRow()) * m_rowHeight), right - x, m_rowHeight);
 }
 
-void TLogView::keyReleaseEvent(QKeyEvent *event)
+TLogPosition TLogView::PositionInRow(qint64 row, qreal cell) const
 {
-    QPlainTextEdit::keyReleaseEvent(event);
-    UpdatePointer(viewport()->mapFromGlobal(QCursor::pos()), event->modifiers());
+    if (m_lines.Count() == 0)
+        return {};
+    const Row r = RowAt(row);
+    const QStringView line = m_lines.Line(r.Line);
+    qsizetype column = r.Start + ColumnNearest(line.sliced(r.Start, r.End - r.Start), cell);
+    // Past the end of a wrapped row: before its last character, not at the next row's start.
+    if (column == r.End && !r.Last)
+        column = std::max(r.Start, PreviousBoundary(line, r.End));
+    return {r.Line, column};
 }
 
-void TLogView::focusOutEvent(QFocusEvent *event)
+TLogPosition TLogView::PositionAt(const QPoint &point) const
 {
-    QPlainTextEdit::focusOutEvent(event);
-    viewport()->setCursor(Qt::IBeamCursor);
+    const qint64 row = TopRow() + (point.y() < 0 ? -1 : point.y() / m_rowHeight);
+    if (row >= m_lines.RowCount() && m_lines.Count() > 0)
+        return {m_lines.Count() - 1, m_lines.Line(m_lines.Count() - 1).size()};
+    return PositionInRow(std::max<qint64>(0, row), (point.x() - LogViewMargin) / m_cellWidth);
+}
+
+TLogPosition TLogView::CharacterAt(const QPoint &point) const
+{
+    const qint64 row = TopRow() + point.y() / m_rowHeight;
+    if (point.x() < LogViewMargin || point.y() < 0 || row >= m_lines.RowCount())
+        return {-1, 0};
+    const Row r = RowAt(row);
+    const qsizetype column =
+        ColumnUnder(m_lines.Line(r.Line).sliced(r.Start, r.End - r.Start), (point.x() - LogViewMargin) / m_cellWidth);
+    return column < 0 ? TLogPosition{-1, 0} : TLogPosition{r.Line, r.Start + column};
+}
+
+void TLogView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateColumns();
+}
+
+void TLogView::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        UpdateMetrics();
+}
+
+void TLogView::scrollContentsBy(int, int)
+{
+    viewport()->update();
 }

@@ -1,5 +1,6 @@
 #include "app/TerminationSignals.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -33,9 +34,10 @@ void InstallTerminationSignals()
 
 void OnTerminationSignal(std::function<void()> handler)
 {
-    if (SignalPipe[0] < 0)
+    if (SignalPipe[0] < 0 || !QCoreApplication::instance())
         return;
-    auto *notifier = new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read);
+    // Owned by the application object, and gone with it.
+    auto *notifier = new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [handler = std::move(handler)] {
         char bytes[16];
         while (::read(SignalPipe[0], bytes, sizeof bytes) > 0) {

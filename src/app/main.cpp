@@ -1,3 +1,4 @@
+#include "app/DisplayCheck.h"
 #include "app/ErrorReport.h"
 #include "app/FormMain.h"
 #include "core/Globals.h"
@@ -12,9 +13,10 @@
 #include "whois/Lookup.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -28,29 +30,42 @@ void EnterProgramFolder()
         std::filesystem::current_path(program.parent_path(), error);
 }
 
-bool HasDisplay()
-{
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        const char *value = std::getenv(name);
-        if (value && *value)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
     InstallTerminationSignals();
     EnterProgramFolder();
-    if (!HasDisplay()) {
-        std::fputs("nameprobe: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are unset).\n", stderr);
+    std::vector<std::string> platformArguments;
+    const std::string noDisplay = CheckDisplay(platformArguments);
+    if (!noDisplay.empty()) {
+        std::fprintf(stderr, "nameprobe: %s\n", noDisplay.c_str());
         return 1;
     }
 
-    TApplication app(argc, argv);
+    // Reached from the signal handler, which the application object owns: declared first.
+    TFormMain *mainWindow = nullptr;
+    bool ending = false;
+
+    // The program reads no arguments of its own; Qt may get a platform to use.
+    std::vector<char *> arguments(argv, argv + argc);
+    for (std::string &argument : platformArguments)
+        arguments.push_back(argument.data());
+    int argumentCount = int(arguments.size());
+    arguments.push_back(nullptr);
+    TApplication app(argumentCount, arguments.data());
     QApplication::setApplicationName(QStringLiteral("Nameprobe"));
+
+    // Connected before any window exists: the general error report may open a box
+    // while the windows are created, and a signal must end that box too.
+    OnTerminationSignal([&] {
+        ending = true;
+        ReportErrorsToStandardError();
+        if (mainWindow)
+            mainWindow->close();
+        // Ends every event loop, a modal box's or dialog's included.
+        QCoreApplication::exit(0);
+    });
 
     OpenDocument(SettingsDocument, QStringLiteral("settings.xml"), QStringLiteral("settings"));
     OpenDocument(ZonesDocument, QStringLiteral("zones.xml"), QStringLiteral("zones"));
@@ -58,6 +73,7 @@ int main(int argc, char *argv[])
     {
         // Every window once, in this order; the dialogs centre over the main window.
         TFormMain formMain;
+        mainWindow = &formMain;
         TFormZones formZones(&formMain);
         FormZones = &formZones;
         TFormAbout formAbout(&formMain);
@@ -73,12 +89,18 @@ int main(int argc, char *argv[])
         formAbout.BindPictures(dm);
         formBugReport.BindPictures(dm);
         formSettings.BindPictures(dm);
-        OnTerminationSignal([&formMain] { formMain.close(); });
+        QApplication::setWindowIcon(formMain.windowIcon());
 
-        formMain.show();
-        QApplication::exec();
+        if (ending) {
+            // A signal came while the windows were created: end as a close would.
+            formMain.close();
+        } else {
+            formMain.show();
+            QApplication::exec();
+        }
 
         SaveDocument(SettingsDocument.get(), QStringLiteral("settings.xml"));
+        mainWindow = nullptr;
         DM = nullptr;
         FormSettings = nullptr;
         FormBugReport = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 // A link in one line of the log.
 struct LinkSpan
@@ -13,8 +14,9 @@ struct LinkSpan
 };
 
 // Web, news and mail addresses (with a scheme, starting with "www", or bare e-mail
-// addresses), in the order they stand in the line.
-QList<LinkSpan> FindLinks(const QString &line);
+// addresses), in the order they stand in the line. Takes time linear in the line's
+// length, whatever the line holds.
+QList<LinkSpan> FindLinks(QStringView line);
 
 // What the desktop is asked to open for a link's text: e-mail addresses get
 // "mailto:" and "www" addresses "http://" put in front.

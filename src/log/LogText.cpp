@@ -5,23 +5,7 @@
 QStringList SplitLogLines(const QString &text)
 {
     QStringList lines;
-    qsizetype end = text.indexOf(QChar(0));
-    if (end < 0)
-        end = text.size();
-    qsizetype start = 0;
-    qsizetype i = 0;
-    while (i < end) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            lines.append(text.mid(start, i - start));
-            if (c == QLatin1Char('\r') && i + 1 < end && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            start = i + 1;
-        }
-        ++i;
-    }
-    if (start < end)
-        lines.append(text.mid(start, end - start));
+    ForEachLogLine(text, [&lines](QStringView line) { lines.append(line.toString()); });
     return lines;
 }
 

@@ -6,6 +6,7 @@
 #include "whois/TestServer.h"
 
 #include <QMenuBar>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -36,6 +37,7 @@ TEST_F(FormMainTest, MenuCaptionsShortcutsAndPictures)
     TDM dm;
     form.BindPictures(dm);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Nameprobe"));
+    EXPECT_FALSE(form.windowIcon().isNull());
 
     const struct
     {
@@ -79,6 +81,38 @@ TEST_F(FormMainTest, GeometryIsRestoredAndStored)
     EXPECT_EQ(stored, QStringLiteral("50"));
     GetValue(*SettingsDocument, SettingsKeys::WindowW, stored);
     EXPECT_EQ(stored, QStringLiteral("500"));
+    EXPECT_TRUE(Errors.isEmpty());
+}
+
+TEST_F(FormMainTest, StoredSizeIsOuterAndLimitedToTheDesktop)
+{
+    // The offscreen desktop; the window has no frame there, so outer = inner.
+    const QSize desktop = QGuiApplication::primaryScreen()->availableVirtualSize();
+    const int designHeight = 361 + TFormMain().menuBar()->sizeHint().height();
+    const struct
+    {
+        const char *w;
+        const char *h;
+        QSize size;
+    } cases[] = {
+        {"500", nullptr, {500, designHeight}},
+        {nullptr, "300", {641, 300}},
+        {"2147483647", "2147483647", desktop},
+        {"30000", "30000", desktop},
+        {"30000", nullptr, {desktop.width(), designHeight}},
+    };
+    for (const auto &c : cases) {
+        SettingsDocument = std::make_shared<XmlDocument>();
+        ASSERT_TRUE(CreateDocument(*SettingsDocument, QStringLiteral("settings")));
+        SetValue(*SettingsDocument, SettingsKeys::WindowX, qint32(7));
+        SetValue(*SettingsDocument, SettingsKeys::WindowY, qint32(9));
+        if (c.w)
+            SetValue(*SettingsDocument, SettingsKeys::WindowW, QString::fromLatin1(c.w));
+        if (c.h)
+            SetValue(*SettingsDocument, SettingsKeys::WindowH, QString::fromLatin1(c.h));
+        TFormMain form;
+        EXPECT_EQ(form.frameGeometry(), QRect(QPoint(7, 9), c.size)) << (c.w ? c.w : "-") << " x " << (c.h ? c.h : "-");
+    }
     EXPECT_TRUE(Errors.isEmpty());
 }
 
@@ -133,6 +167,17 @@ TEST_F(FormMainTest, SaveAsWritesTheLogWithCrLf)
     answer.clear();
     form.Saveas1->trigger();
     EXPECT_EQ(Errors.size(), 1);
+}
+
+TEST_F(FormMainTest, SaveAsKeepsAMegabyteLineExactly)
+{
+    TempFolder folder;
+    TFormMain::AskSaveFileName = [&](QWidget *, const QString &) { return folder.Path(QStringLiteral("long.txt")); };
+    TFormMain form;
+    const QString line = QString(1 << 20, QChar(u'ж')) + QStringLiteral("\tmailto:a@example.com");
+    form.SynEditInfo->AppendToLog(line + QStringLiteral("\r\nnext"));
+    form.Saveas1->trigger();
+    EXPECT_EQ(folder.Read(QStringLiteral("long.txt")), line.toUtf8() + "\r\nnext\r\n");
 }
 
 TEST_F(FormMainTest, NewClearsTheLogAndKeepsTheAddress)

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
+#include <random>
+
 namespace {
 
 TEST(LogText, SplitsLinesAtEveryKindOfBreak)
@@ -74,6 +78,75 @@ TEST(LinkFinder, FindsSchemesWwwAndMailAddresses)
             found << line.mid(span.Start, span.Length);
         EXPECT_EQ(found, c.links) << c.line;
     }
+}
+
+// The rules as one pattern: what the links must be, though it takes quadratic time on
+// long runs of address characters.
+QStringList LinksByPattern(const QString &line)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("(?<![\\w.@-])(?:"
+                       "(?:https?://|ftp://|gopher://|news://|news:|nntp://|prospero://|telnet://|wais://)"
+                       "[^\\s\"<>()\\[\\]{}`|\\\\^]+"
+                       "|mailto:[^\\s\"<>()\\[\\]{}`|\\\\^]+"
+                       "|www\\.[^\\s\"<>()\\[\\]{}`|\\\\^]+"
+                       "|[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList links;
+    for (const QRegularExpressionMatch &match : pattern.globalMatch(line)) {
+        QString text = match.captured();
+        while (!text.isEmpty() && QStringLiteral(".,;:!?'").contains(text.back()))
+            text.chop(1);
+        if (!text.endsWith(QLatin1String("://")) && !text.endsWith(QLatin1Char(':'))
+            && text.compare(QLatin1String("www"), Qt::CaseInsensitive) != 0)
+            links << text;
+    }
+    return links;
+}
+
+QStringList LinkTexts(const QString &line)
+{
+    QStringList texts;
+    for (const LinkSpan &span : FindLinks(line))
+        texts << line.mid(span.Start, span.Length);
+    return texts;
+}
+
+TEST(LinkFinder, FindsWhatThePatternFinds)
+{
+    // Random lines built from the pieces that links are made of.
+    const QStringList pieces = {"http://", "HTTPS://", "ftp://", "news:", "news://", "mailto:", "www.", "WWW",
+                                "a", "Z9", "x_y", ".", "@", "%", "+", "-", ":", "/", " ", "\t", ",", "'", "(",
+                                ")", "<", "\"", "é", "ж", "中", "𝄞", "example", "com", "ab.cd", "!", "?"};
+    std::mt19937 random(20240601);
+    std::uniform_int_distribution<int> piece(0, int(pieces.size()) - 1);
+    std::uniform_int_distribution<int> count(0, 14);
+    for (int round = 0; round < 20000; ++round) {
+        QString line;
+        for (int n = count(random); n > 0; --n)
+            line += pieces[piece(random)];
+        ASSERT_EQ(LinkTexts(line), LinksByPattern(line)) << line.toStdString();
+    }
+}
+
+TEST(LinkFinder, LongRunsOfAddressCharacters)
+{
+    const QString percent(80000, QLatin1Char('%'));
+    const QString plus(80000, QLatin1Char('+'));
+    const struct
+    {
+        QString line;
+        QStringList links;
+    } cases[] = {
+        {percent, {}},
+        {plus, {}},
+        {plus + QStringLiteral("@example.com"), {plus + QStringLiteral("@example.com")}},
+        {QStringLiteral("http://") + percent, {QStringLiteral("http://") + percent}},
+        {QString(40000, QLatin1Char('a')).replace(QLatin1Char('a'), QStringLiteral("a@")), {}},
+        {QStringLiteral("see www.") + QString(80000, QLatin1Char('.')), {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(LinkTexts(c.line), c.links) << c.line.left(20).toStdString();
 }
 
 TEST(LinkFinder, TargetGetsTheMissingScheme)
