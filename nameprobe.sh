@@ -10,6 +10,7 @@ PACKAGES=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev libpugixml-dev libpcre2-dev libboost-dev famfamfam-silk
     libgtest-dev libbenchmark-dev libidn-dev
+    libssl-dev openssl
 )
 BUILD_DIR=${NAMEPROBE_BUILD_DIR:-build}
 
