@@ -1,5 +1,7 @@
 #include "rdap/RdapVCard.h"
 
+#include "rdap/RdapFields.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -8,17 +10,15 @@ namespace {
 // Numbers and Booleans are values too; nested arrays are the parts of a structured value.
 void CollectParts(const QJsonValue &value, QStringList &parts, int depth = 0)
 {
-    if (value.isString()) {
-        if (!value.toString().trimmed().isEmpty())
-            parts.append(value.toString().trimmed());
-    } else if (value.isDouble()) {
-        parts.append(QString::number(value.toDouble()));
-    } else if (value.isBool()) {
-        parts.append(value.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
-    } else if (value.isArray() && depth < 2) {
-        for (const QJsonValue &part : value.toArray())
-            CollectParts(part, parts, depth + 1);
+    if (value.isArray()) {
+        if (depth < 2)
+            for (const QJsonValue &part : value.toArray())
+                CollectParts(part, parts, depth + 1);
+        return;
     }
+    const QString part = RdapJson::ScalarText(value).trimmed();
+    if (!part.isEmpty())
+        parts.append(part);
 }
 
 } // namespace
