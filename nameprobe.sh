@@ -11,6 +11,7 @@ PACKAGES=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev libpugixml-dev libpcre2-dev libboost-dev famfamfam-silk
     libgtest-dev libbenchmark-dev libidn-dev libxcb1-dev
+    libssl-dev openssl
 )
 # Only for fuzzing: libFuzzer and the sanitizers come with clang.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)

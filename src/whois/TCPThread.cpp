@@ -34,15 +34,6 @@ TWaker &Waker()
     return *waker;
 }
 
-void WakeWaitingThread()
-{
-    TWaker &waker = Waker();
-    const std::lock_guard lock(waker.Lock);
-    if (waker.Dispatcher)
-        waker.Dispatcher->wakeUp();
-    waker.Signal.notify_all();
-}
-
 // The outcome of an exchange that broke down inside the worker rather than on the
 // network. TCP callers show the status as an error line; HTTP callers see no response.
 TCallbackParams FailedOutcome(TRequestMode mode, bool outOfMemory)
@@ -69,6 +60,15 @@ void Deliver(TRequestCallback callback, const TCallbackParams &outcome)
 }
 
 } // namespace
+
+void WakeWaitingThread()
+{
+    TWaker &waker = Waker();
+    const std::lock_guard lock(waker.Lock);
+    if (waker.Dispatcher)
+        waker.Dispatcher->wakeUp();
+    waker.Signal.notify_all();
+}
 
 TTCPThread::TTCPThread()
 {

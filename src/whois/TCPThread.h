@@ -109,5 +109,9 @@ bool WaitsAbandoned();
 void HandOverOutcome(const TCallbackParams &outcome, TCallbackParams &globalResult,
                      std::atomic<bool> &pending);
 
+// Wakes the thread in WaitWhilePending after a flag it waits for was cleared under
+// ResultLock; for workers of other kinds that hand over records of their own.
+void WakeWaitingThread();
+
 // Workers that have not yet freed themselves.
 int LiveWorkerCount();
