@@ -82,11 +82,13 @@ TEST(ProgramFolders, UserFolderIsLowerCaseUnderXdgConfigHomeAndHoldsTheIdentifie
     const bool hadPrevious = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.Path(QStringLiteral("cfg"))));
     // The window's name must not leak into the folder's.
+    const QString previousName = QCoreApplication::applicationName();
     QCoreApplication::setApplicationName(QStringLiteral("Nameprobe"));
 
     EXPECT_EQ(UserConfigFolder(), config.Path(QStringLiteral("cfg/nameprobe")));
     EXPECT_EQ(RegistryStoreFile(), UserConfigFolder() + QStringLiteral("/registry.json"));
 
+    QCoreApplication::setApplicationName(previousName);
     if (hadPrevious)
         qputenv("XDG_CONFIG_HOME", previous);
     else
