@@ -12,6 +12,8 @@ PACKAGES=(
     qt6-base-dev libpugixml-dev libpcre2-dev libboost-dev famfamfam-silk
     libgtest-dev libbenchmark-dev libidn-dev libxcb1-dev
     libssl-dev openssl
+    # Packaging: cpack's Debian dependencies, and the checks of the installed files.
+    dpkg-dev file desktop-file-utils appstream man-db python3
 )
 # Only for fuzzing: libFuzzer and the sanitizers come with clang.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -2,6 +2,7 @@
 #include "app/ErrorReport.h"
 #include "app/FormMain.h"
 #include "core/Globals.h"
+#include "core/ProgramFolders.h"
 #include "app/ImageModule.h"
 #include "app/TerminationSignals.h"
 #include "dialogs/FormAbout.h"
@@ -12,6 +13,8 @@
 #include "update/ZonesUpdate.h"
 #include "whois/Lookup.h"
 
+#include <QFile>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -20,11 +23,18 @@
 
 namespace {
 
-// Data files are named by their bare names: work in the program's own folder,
-// wherever the program was started from. A failure is not reported.
-void EnterProgramFolder()
+// Data files are named by their bare names: work in the program's own folder (the
+// user's configuration folder when installed), wherever the program was started
+// from. A failure is not reported.
+void EnterWorkFolder(const TProgramFolders &folders)
 {
     std::error_code error;
+    if (folders.Installed) {
+        PrepareWorkFolder(folders);
+        std::filesystem::current_path(QFile::encodeName(folders.Work).toStdString(), error);
+        return;
+    }
+    // The folder's bytes as the system gives them: its name need not be valid UTF-8.
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     if (!error)
         std::filesystem::current_path(program.parent_path(), error);
@@ -35,7 +45,8 @@ void EnterProgramFolder()
 int main(int argc, char *argv[])
 {
     InstallTerminationSignals();
-    EnterProgramFolder();
+    const TProgramFolders folders = CurrentProgramFolders();
+    EnterWorkFolder(folders);
     std::vector<std::string> platformArguments;
     const std::string noDisplay = CheckDisplay(platformArguments);
     if (!noDisplay.empty()) {
@@ -55,6 +66,8 @@ int main(int argc, char *argv[])
     arguments.push_back(nullptr);
     TApplication app(argumentCount, arguments.data());
     QApplication::setApplicationName(QStringLiteral("Nameprobe"));
+    // Lets a Wayland desktop match the window to nameprobe.desktop and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("nameprobe"));
 
     // Connected before any window exists: the general error report may open a box
     // while the windows are created, and a signal must end that box too.
@@ -76,7 +89,9 @@ int main(int argc, char *argv[])
         mainWindow = &formMain;
         TFormZones formZones(&formMain);
         FormZones = &formZones;
-        TFormAbout formAbout(&formMain);
+        // Installed, the shipped text is read where it lies unless the user has one.
+        TFormAbout formAbout(&formMain, folders.Installed ? DataFileToRead(folders, QStringLiteral("about.rtf"))
+                                                          : QStringLiteral("about.rtf"));
         FormAbout = &formAbout;
         TFormBugReport formBugReport(&formMain);
         FormBugReport = &formBugReport;

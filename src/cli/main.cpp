@@ -1,11 +1,11 @@
 #include "cli/StandardOutputLog.h"
+#include "core/ProgramFolders.h"
 #include "store/SettingsKeys.h"
 #include "store/XmlDocument.h"
 #include "whois/Lookup.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -33,6 +33,15 @@ qint32 PositiveNumber(const QString &text, const QString &option, qint32 maximum
     return value;
 }
 
+// Names the folder in use, so that a user knows which zones.xml to edit.
+QString DefaultZonesText(const TProgramFolders &folders)
+{
+    if (!folders.Installed)
+        return QStringLiteral("Zones file (default: zones.xml in the program's folder, %1).").arg(folders.Work);
+    return QStringLiteral("Zones file (default: zones.xml in %1 when it is there, else in %2).")
+        .arg(folders.Work, folders.Shipped);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -51,9 +60,8 @@ int main(int argc, char *argv[])
                                   QStringLiteral("43"));
     const QCommandLineOption recursive({QStringLiteral("r"), QStringLiteral("recursive")},
                                        QStringLiteral("Follow referrals to the registrar's server."));
-    const QCommandLineOption zones(QStringLiteral("zones"),
-                                   QStringLiteral("Zones file (default: zones.xml in the program's folder)."),
-                                   QStringLiteral("FILE"));
+    const TProgramFolders folders = CurrentProgramFolders();
+    const QCommandLineOption zones(QStringLiteral("zones"), DefaultZonesText(folders), QStringLiteral("FILE"));
     const QCommandLineOption timeout(QStringLiteral("timeout"),
                                      QStringLiteral("Longest wait for data, in milliseconds (default 5000)."),
                                      QStringLiteral("MS"), QStringLiteral("5000"));
@@ -90,7 +98,7 @@ int main(int argc, char *argv[])
     if (parser.isSet(zones)) {
         if (!LoadDocumentFromFile(zonesDocument, parser.value(zones), QStringLiteral("zones")))
             UsageError(QStringLiteral("cannot read the zones file '%1'").arg(parser.value(zones)));
-    } else if (!LoadDocumentFromFile(zonesDocument, QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("zones.xml")),
+    } else if (!LoadDocumentFromFile(zonesDocument, DataFileToRead(folders, QStringLiteral("zones.xml")),
                                      QStringLiteral("zones"))) {
         // As in the window: without zones every name goes to no server.
         CreateDocument(zonesDocument, QStringLiteral("zones"));

@@ -1,5 +1,6 @@
 #include "update/RegistryStore.h"
 
+#include "core/ProgramFolders.h"
 #include "store/AtomicWrite.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
-#include <QStandardPaths>
 
 #include <cmath>
 #include <limits>
@@ -152,10 +152,10 @@ bool SetAside(const QString &fileName)
 
 QString RegistryStoreFile()
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (base.isEmpty())
+    const QString folder = UserConfigFolder();
+    if (folder.isEmpty())
         return {};
-    return base + QStringLiteral("/nameprobe/registry.json");
+    return folder + QStringLiteral("/registry.json");
 }
 
 bool FindStoredValue(const QStringList &key, const QString &name, TRegistryValue &value)
