@@ -1,4 +1,5 @@
 #include "cli/StandardOutputLog.h"
+#include "rdap/RdapBootstrap.h"
 #include "store/SettingsKeys.h"
 #include "store/XmlDocument.h"
 #include "whois/Lookup.h"
@@ -6,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
@@ -42,7 +44,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.2"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Looks up domain names over WHOIS, as Nameprobe does."));
+    parser.setApplicationDescription(QStringLiteral("Looks up domain names over WHOIS and RDAP, as Nameprobe does."));
     const QCommandLineOption host({QStringLiteral("h"), QStringLiteral("host")},
                                   QStringLiteral("Ask HOST instead of the server the zones name."),
                                   QStringLiteral("HOST"));
@@ -57,9 +59,22 @@ int main(int argc, char *argv[])
     const QCommandLineOption timeout(QStringLiteral("timeout"),
                                      QStringLiteral("Longest wait for data, in milliseconds (default 5000)."),
                                      QStringLiteral("MS"), QStringLiteral("5000"));
+    const QCommandLineOption rdap(QStringLiteral("rdap"),
+                                  QStringLiteral("When to ask RDAP: never, fallback (after a WHOIS error, or for a "
+                                                 "name the zones give no server of its own; the default) or prefer "
+                                                 "(whenever an RDAP service knows the name)."),
+                                  QStringLiteral("MODE"), QStringLiteral("fallback"));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("Print RDAP answers as the JSON received instead of as lines."));
+    const QCommandLineOption cacert(QStringLiteral("cacert"),
+                                    QStringLiteral("Trust the certificates in FILE (PEM) too, besides the system's."),
+                                    QStringLiteral("FILE"));
+    const QCommandLineOption bootstrap(
+        QStringLiteral("bootstrap"), QStringLiteral("RDAP bootstrap file (default: rdap.json in the program's folder)."),
+        QStringLiteral("FILE"));
     const QCommandLineOption help(QStringLiteral("help"), QStringLiteral("Show this help."));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version."));
-    parser.addOptions({host, port, recursive, zones, timeout, help, version});
+    parser.addOptions({host, port, recursive, zones, timeout, rdap, json, cacert, bootstrap, help, version});
     parser.addPositionalArgument(QStringLiteral("NAME"), QStringLiteral("Domain names to look up."),
                                  QStringLiteral("NAME..."));
 
@@ -96,9 +111,29 @@ int main(int argc, char *argv[])
         CreateDocument(zonesDocument, QStringLiteral("zones"));
     }
 
+    const QString rdapMode = parser.value(rdap);
+    const QStringList rdapModes{QStringLiteral("never"), QStringLiteral("fallback"), QStringLiteral("prefer")};
+    if (!rdapModes.contains(rdapMode))
+        UsageError(QStringLiteral("--rdap wants never, fallback or prefer, not '%1'").arg(rdapMode));
+    options.Rdap.RawJson = parser.isSet(json);
+    if (parser.isSet(cacert)) {
+        options.Rdap.CaFile = parser.value(cacert);
+        if (!QFileInfo(options.Rdap.CaFile).isReadable())
+            UsageError(QStringLiteral("cannot read the CA file '%1'").arg(options.Rdap.CaFile));
+    }
+    if (parser.isSet(bootstrap)) {
+        options.Rdap.BootstrapFile = parser.value(bootstrap);
+        if (!TRdapBootstrap().Load(options.Rdap.BootstrapFile))
+            UsageError(QStringLiteral("cannot read the RDAP bootstrap file '%1'").arg(options.Rdap.BootstrapFile));
+    } else {
+        options.Rdap.BootstrapFile = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("rdap.json"));
+    }
+
     XmlDocument settings;
     CreateDocument(settings, QStringLiteral("settings"));
     SetValue(settings, SettingsKeys::Recursive, parser.isSet(recursive));
+    // The list's order is the stored mode's.
+    SetValue(settings, SettingsKeys::Rdap, qint32(rdapModes.indexOf(rdapMode)));
 
     StandardOutputLog log(stdout, ::isatty(::fileno(stdout)) == 1);
     QString lastAddress;
