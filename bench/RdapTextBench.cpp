@@ -1,3 +1,4 @@
+#include "rdap/RdapBootstrap.h"
 #include "rdap/RdapText.h"
 
 #include <QJsonArray>
@@ -90,5 +91,21 @@ void AnswerToLines(benchmark::State &state)
 }
 
 BENCHMARK(AnswerToLines)->Unit(benchmark::kMillisecond);
+
+// Read afresh by every lookup that may ask RDAP, so that a file dropped in its place
+// counts at once.
+void LoadShippedBootstrap(benchmark::State &state)
+{
+    const QString file = QStringLiteral(NAMEPROBE_SOURCE_DATA_DIR "/rdap.json");
+    qsizetype entries = 0;
+    for (auto _ : state) {
+        TRdapBootstrap bootstrap;
+        bootstrap.Load(file);
+        entries = bootstrap.EntryCount();
+    }
+    state.counters["entries"] = double(entries);
+}
+
+BENCHMARK(LoadShippedBootstrap)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,5 +1,5 @@
 # The RDAP fuzz targets: the answer-to-lines function and the bootstrap loader.
-# Included from fuzz/CMakeLists.txt when fuzzing is on (clang, libFuzzer).
+# Included from fuzz/CMakeLists.txt, which is read when fuzzing is on (clang, libFuzzer).
 # A short ctest run feeds each target its seed corpus once, as a regression check.
 foreach(target rdap_text_fuzz rdap_bootstrap_fuzz)
     add_executable(${target} ${CMAKE_CURRENT_LIST_DIR}/${target}.cpp)

@@ -42,7 +42,11 @@ QString ShowSaveDialog(QWidget *parent, const QString &proposedName)
 } // namespace
 
 std::function<QString(QWidget *, const QString &)> TFormMain::AskSaveFileName = ShowSaveDialog;
-TLookupOptions TFormMain::LookupOptions;
+TLookupOptions TFormMain::LookupOptions = [] {
+    TLookupOptions options;
+    options.Rdap.BootstrapFile = QStringLiteral("rdap.json");
+    return options;
+}();
 TUpdateOptions TFormMain::UpdateOptions{QStringLiteral(NAMEPROBE_UPDATE_URL)};
 
 TFormMain::TFormMain(QWidget *parent)

@@ -66,7 +66,8 @@ public:
     // Asks where to save the log; an empty name means the user cancelled. Tests put
     // an answer here instead of the dialog.
     static std::function<QString(QWidget *parent, const QString &proposedName)> AskSaveFileName;
-    // Port 43 and the usual wait; tests point lookups at their own server.
+    // Port 43, the usual wait and rdap.json in the program's folder; tests point
+    // lookups at their own server.
     static TLookupOptions LookupOptions;
     // The build's update service and the real clock; tests use their own.
     static TUpdateOptions UpdateOptions;

@@ -1,11 +1,13 @@
 #include "cli/StandardOutputLog.h"
 #include "core/ProgramFolders.h"
+#include "rdap/RdapBootstrap.h"
 #include "store/SettingsKeys.h"
 #include "store/XmlDocument.h"
 #include "whois/Lookup.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
@@ -33,13 +35,13 @@ qint32 PositiveNumber(const QString &text, const QString &option, qint32 maximum
     return value;
 }
 
-// Names the folder in use, so that a user knows which zones.xml to edit.
-QString DefaultZonesText(const TProgramFolders &folders)
+// Names the folder in use, so that a user knows which file to edit.
+QString DefaultDataFileText(const TProgramFolders &folders, const QString &what, const QString &name)
 {
     if (!folders.Installed)
-        return QStringLiteral("Zones file (default: zones.xml in the program's folder, %1).").arg(folders.Work);
-    return QStringLiteral("Zones file (default: zones.xml in %1 when it is there, else in %2).")
-        .arg(folders.Work, folders.Shipped);
+        return QStringLiteral("%1 (default: %2 in the program's folder, %3).").arg(what, name, folders.Work);
+    return QStringLiteral("%1 (default: %2 in %3 when it is there, else in %4).")
+        .arg(what, name, folders.Work, folders.Shipped);
 }
 
 } // namespace
@@ -51,7 +53,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.2"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Looks up domain names over WHOIS, as Nameprobe does."));
+    parser.setApplicationDescription(QStringLiteral("Looks up domain names over WHOIS and RDAP, as Nameprobe does."));
     const QCommandLineOption host({QStringLiteral("h"), QStringLiteral("host")},
                                   QStringLiteral("Ask HOST instead of the server the zones name."),
                                   QStringLiteral("HOST"));
@@ -61,13 +63,29 @@ int main(int argc, char *argv[])
     const QCommandLineOption recursive({QStringLiteral("r"), QStringLiteral("recursive")},
                                        QStringLiteral("Follow referrals to the registrar's server."));
     const TProgramFolders folders = CurrentProgramFolders();
-    const QCommandLineOption zones(QStringLiteral("zones"), DefaultZonesText(folders), QStringLiteral("FILE"));
+    const QCommandLineOption zones(
+        QStringLiteral("zones"), DefaultDataFileText(folders, QStringLiteral("Zones file"), QStringLiteral("zones.xml")),
+        QStringLiteral("FILE"));
     const QCommandLineOption timeout(QStringLiteral("timeout"),
                                      QStringLiteral("Longest wait for data, in milliseconds (default 5000)."),
                                      QStringLiteral("MS"), QStringLiteral("5000"));
+    const QCommandLineOption rdap(QStringLiteral("rdap"),
+                                  QStringLiteral("When to ask RDAP: never, fallback (after a WHOIS error, or for a "
+                                                 "name the zones give no server of its own; the default) or prefer "
+                                                 "(whenever an RDAP service knows the name)."),
+                                  QStringLiteral("MODE"), QStringLiteral("fallback"));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("Print RDAP answers as the JSON received instead of as lines."));
+    const QCommandLineOption cacert(QStringLiteral("cacert"),
+                                    QStringLiteral("Trust the certificates in FILE (PEM) too, besides the system's."),
+                                    QStringLiteral("FILE"));
+    const QCommandLineOption bootstrap(
+        QStringLiteral("bootstrap"),
+        DefaultDataFileText(folders, QStringLiteral("RDAP bootstrap file"), QStringLiteral("rdap.json")),
+        QStringLiteral("FILE"));
     const QCommandLineOption help(QStringLiteral("help"), QStringLiteral("Show this help."));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version."));
-    parser.addOptions({host, port, recursive, zones, timeout, help, version});
+    parser.addOptions({host, port, recursive, zones, timeout, rdap, json, cacert, bootstrap, help, version});
     parser.addPositionalArgument(QStringLiteral("NAME"), QStringLiteral("Domain names to look up."),
                                  QStringLiteral("NAME..."));
 
@@ -104,9 +122,29 @@ int main(int argc, char *argv[])
         CreateDocument(zonesDocument, QStringLiteral("zones"));
     }
 
+    const QString rdapMode = parser.value(rdap);
+    const QStringList rdapModes{QStringLiteral("never"), QStringLiteral("fallback"), QStringLiteral("prefer")};
+    if (!rdapModes.contains(rdapMode))
+        UsageError(QStringLiteral("--rdap wants never, fallback or prefer, not '%1'").arg(rdapMode));
+    options.Rdap.RawJson = parser.isSet(json);
+    if (parser.isSet(cacert)) {
+        options.Rdap.CaFile = parser.value(cacert);
+        if (!QFileInfo(options.Rdap.CaFile).isReadable())
+            UsageError(QStringLiteral("cannot read the CA file '%1'").arg(options.Rdap.CaFile));
+    }
+    if (parser.isSet(bootstrap)) {
+        options.Rdap.BootstrapFile = parser.value(bootstrap);
+        if (!TRdapBootstrap().Load(options.Rdap.BootstrapFile))
+            UsageError(QStringLiteral("cannot read the RDAP bootstrap file '%1'").arg(options.Rdap.BootstrapFile));
+    } else {
+        options.Rdap.BootstrapFile = DataFileToRead(folders, QStringLiteral("rdap.json"));
+    }
+
     XmlDocument settings;
     CreateDocument(settings, QStringLiteral("settings"));
     SetValue(settings, SettingsKeys::Recursive, parser.isSet(recursive));
+    // The list's order is the stored mode's.
+    SetValue(settings, SettingsKeys::Rdap, qint32(rdapModes.indexOf(rdapMode)));
 
     StandardOutputLog log(stdout, ::isatty(::fileno(stdout)) == 1);
     QString lastAddress;

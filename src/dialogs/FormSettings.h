@@ -10,8 +10,8 @@
 class TDM;
 class XmlDocument;
 
-// The settings dialog: log scrolling, referrals, the zones update schedule. Its
-// controls keep their state from one showing to the next.
+// The settings dialog: log scrolling, referrals, the zones update schedule, when to
+// ask RDAP. Its controls keep their state from one showing to the next.
 class TFormSettings : public QDialog
 {
     Q_OBJECT
@@ -24,13 +24,15 @@ public:
     // Puts the stored values into their controls; a key that is not stored leaves
     // its control as it is. A value of the wrong kind raises EConvertError.
     void LoadSettings(const XmlDocument &settings);
-    // Stores all three values, in order.
+    // Stores all four values, in order.
     void StoreSettings(XmlDocument &settings) const;
 
     QCheckBox *CheckBoxScroll;
     QCheckBox *CheckBoxRecursive;
     QLabel *LabelUpdates;
     QComboBox *ComboBoxUpdates;
+    QLabel *LabelRdap;
+    QComboBox *ComboBoxRdap;
     QFrame *BevelLine;
     QPushButton *PngBitBtnOk;
     QPushButton *PngBitBtnCancel;

@@ -13,30 +13,21 @@ namespace {
 // Each data file we read stays far below this; a bigger one is no bootstrap file.
 constexpr qint64 FileSizeLimit = qint64(16) * 1024 * 1024;
 
-bool IsHttpsUrl(const QString &url)
-{
-    return url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
-}
-
-// The first https URL, otherwise the first http one; with a final "/" so that
-// "domain/..." can be appended.
+// The first https URL, with a final "/" so that "domain/..." can be appended. A
+// service with plain http URLs only counts as none: answers are never fetched
+// unencrypted.
 QString ChooseBaseUrl(const QJsonArray &urls)
 {
-    QString chosen;
     for (const QJsonValue &value : urls) {
-        const QString url = value.toString().trimmed();
+        QString url = value.toString().trimmed();
         const QUrl parsed(url, QUrl::StrictMode);
-        if (!parsed.isValid() || parsed.host().isEmpty())
+        if (!parsed.isValid() || parsed.host().isEmpty() || parsed.scheme().toLower() != QLatin1String("https"))
             continue;
-        const QString scheme = parsed.scheme().toLower();
-        if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
-            continue;
-        if (chosen.isEmpty() || (IsHttpsUrl(url) && !IsHttpsUrl(chosen)))
-            chosen = url;
+        if (!url.endsWith(QLatin1Char('/')))
+            url += QLatin1Char('/');
+        return url;
     }
-    if (!chosen.isEmpty() && !chosen.endsWith(QLatin1Char('/')))
-        chosen += QLatin1Char('/');
-    return chosen;
+    return QString();
 }
 
 } // namespace

@@ -15,8 +15,9 @@ public:
     bool Load(const QString &fileName);
 
     // The base URL (ending in "/") of the service for the name, matched by its longest
-    // listed suffix of whole labels in A-label form, letter case ignored; an https URL
-    // when the service lists one. Empty when no service knows the name.
+    // listed suffix of whole labels in A-label form, letter case ignored: the service's
+    // first https URL. Empty when no service knows the name; a service with plain http
+    // URLs only is passed over.
     QString BaseUrlFor(const QString &name) const;
 
     qsizetype EntryCount() const { return m_baseUrls.size(); }

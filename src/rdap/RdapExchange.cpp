@@ -243,9 +243,11 @@ TRdapOutcome RunRdapExchange(const TRdapRequest &request)
         }
     }
 
-    const Clock::time_point exchangeEnd =
+    // The caller's deadline (a lookup's) bounds this exchange too.
+    const Clock::time_point exchangeEnd = std::min(
         request.Limits.ExchangeLimitMs > 0 ? Clock::now() + std::chrono::milliseconds(request.Limits.ExchangeLimitMs)
-                                           : Clock::time_point::max();
+                                           : Clock::time_point::max(),
+        request.Limits.Deadline);
     QUrl url(request.URL);
     QSet<QUrl> asked{url};
     for (int redirects = 0;; ++redirects) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <initializer_list>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace RdapJson;
@@ -322,33 +323,48 @@ QStringList RdapObjectLines(const QJsonObject &object)
     return lines;
 }
 
-QStringList RdapAnswerLines(const TRdapOutcome &outcome)
+QString RdapErrorLine(const TRdapOutcome &outcome, QJsonObject &record)
 {
+    record = QJsonObject();
     if (!outcome.Failure.isEmpty())
-        return {u"Error: "_s + OneLine(outcome.Failure)};
+        return u"Error: "_s + OneLine(outcome.Failure);
     if (outcome.StatusCode == 0)
-        return {u"Error: no answer"_s};
+        return u"Error: no answer"_s;
+    if (outcome.StatusCode < 200 || outcome.StatusCode > 299)
+        return StatusLine(outcome);
+    QString reason;
+    if (!ParseRdapJson(outcome.Body, record, reason))
+        return u"Error: the answer is not RDAP JSON ("_s + reason + u')';
+    return QString();
+}
 
-    if (outcome.StatusCode < 200 || outcome.StatusCode > 299) {
+QStringList RdapAnswerLines(const TRdapOutcome &outcome, QJsonObject *record)
+{
+    QJsonObject object;
+    const QString error = RdapErrorLine(outcome, object);
+    if (error.isEmpty()) {
+        QStringList lines = RdapObjectLines(object);
+        if (record)
+            *record = std::move(object);
+        return lines;
+    }
+    if (record)
+        *record = QJsonObject();
+
+    QStringList lines;
+    if (outcome.Failure.isEmpty() && (outcome.StatusCode < 200 || outcome.StatusCode > 299)) {
         // An RDAP error body says more than the status line.
-        QStringList lines;
-        const QJsonObject error = QJsonDocument::fromJson(outcome.Body).object();
-        const QString title = OneLine(Member(error, "title"_L1));
+        const QJsonObject body = QJsonDocument::fromJson(outcome.Body).object();
+        const QString title = OneLine(Member(body, "title"_L1));
         if (!title.isEmpty())
             lines.append(title);
-        for (const QJsonValue &line : Members(error, "description"_L1))
+        for (const QJsonValue &line : Members(body, "description"_L1))
             for (const QString &text : TextLines(ScalarText(line)))
                 if (!text.isEmpty())
                     lines.append(text);
-        lines.append(StatusLine(outcome));
-        return lines;
     }
-
-    QJsonObject object;
-    QString reason;
-    if (!ParseRdapJson(outcome.Body, object, reason))
-        return {u"Error: the answer is not RDAP JSON ("_s + reason + u')'};
-    return RdapObjectLines(object);
+    lines.append(error);
+    return lines;
 }
 
 QString RdapRelatedLink(const QJsonObject &object)

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 
 std::atomic<bool> RdapPending{false};
 TRdapOutcome RdapResult;
@@ -120,5 +121,6 @@ TRdapOutcome QueryRdap(TRdapRequest request)
     if (WaitsAbandoned())
         return TRdapOutcome();
     const std::lock_guard lock(ResultLock);
-    return RdapResult;
+    // Taken, not copied: the global record would keep a large answer alive.
+    return std::exchange(RdapResult, TRdapOutcome());
 }

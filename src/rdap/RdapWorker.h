@@ -25,6 +25,6 @@ extern TRdapOutcome RdapResult;
 void OnRdapDone(TRdapOutcome outcome);
 
 // The caller's side on the main thread: sets RdapPending, starts the exchange with
-// OnRdapDone, processes events until it ends and returns a copy of RdapResult. After
+// OnRdapDone, processes events until it ends and takes the outcome out of RdapResult. After
 // AbandonWaits it returns at once with an empty outcome; check WaitsAbandoned.
 TRdapOutcome QueryRdap(TRdapRequest request);

@@ -113,8 +113,24 @@ TLookupEnd PerformLookup(const QString &typed, const XmlDocument &settings, cons
         return TLookupEnd::Failed;
     }
 
+    const auto finish = [&](TLookupEnd end) {
+        lastAddress = address;
+        log.AddLine(QStringLiteral("Done."));
+        if (*autoScroll)
+            log.ScrollLogToEnd();
+        return end;
+    };
+
     QString server = options.Server.isEmpty() ? ResolveWhoisServer(zones, address) : options.Server;
     log.AddLine(QStringLiteral("Looking for address: ") + address);
+    // RDAP may answer in place of WHOIS, or after a WHOIS error; TRdapLookup says when.
+    TRdapLookup rdap(settings, options.Rdap, {options.Timeout, deadline, options.LookupLimitMs}, log);
+    if (const QString url = rdap.UrlInsteadOfWhois(zones, address, !options.Server.isEmpty()); !url.isEmpty()) {
+        const bool failed = rdap.Ask(url, *recursive, *autoScroll);
+        if (WaitsAbandoned())
+            return TLookupEnd::Failed;
+        return finish(failed ? TLookupEnd::Failed : TLookupEnd::Clean);
+    }
     log.AddLine(QStringLiteral("Whois server for requested address:  ") + server);
     if (*autoScroll)
         log.ScrollLogToEnd();
@@ -129,6 +145,7 @@ TLookupEnd PerformLookup(const QString &typed, const XmlDocument &settings, cons
     request.Limits.Deadline = deadline;
 
     TLookupEnd end = server.isEmpty() ? TLookupEnd::NoServer : TLookupEnd::Clean;
+    bool lastAnswerFailed = false;
     // Two servers that name each other would otherwise keep the lookup going for ever;
     // a server that names a fresh one in every answer is stopped by the count.
     QSet<QString> asked;
@@ -164,7 +181,8 @@ TLookupEnd PerformLookup(const QString &typed, const XmlDocument &settings, cons
         AppendAnswer(log, answer);
         if (*autoScroll)
             log.ScrollLogToEnd();
-        if (answer.StatusCode > 0 && answer.StatusCode != ConnectionClosed) {
+        lastAnswerFailed = answer.StatusCode > 0 && answer.StatusCode != ConnectionClosed;
+        if (lastAnswerFailed) {
             log.AppendToLog(QStringLiteral("Error: %1 %2").arg(answer.StatusCode).arg(answer.StatusText));
             end = TLookupEnd::Failed;
         }
@@ -173,11 +191,12 @@ TLookupEnd PerformLookup(const QString &typed, const XmlDocument &settings, cons
             break;
     }
 
-    lastAddress = address;
-    log.AddLine(QStringLiteral("Done."));
-    if (*autoScroll)
-        log.ScrollLogToEnd();
-    return end;
+    if (const QString url = lastAnswerFailed ? rdap.UrlAfterWhoisError(address) : QString(); !url.isEmpty()) {
+        rdap.Ask(url, *recursive, *autoScroll);
+        if (WaitsAbandoned())
+            return TLookupEnd::Failed;
+    }
+    return finish(end);
 }
 
 } // namespace

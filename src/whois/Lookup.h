@@ -1,6 +1,7 @@
 #pragma once
 
 #include "log/LogSink.h"
+#include "rdap/RdapLookup.h"
 #include "store/XmlDocument.h"
 #include "whois/TCPThread.h"
 
@@ -22,6 +23,9 @@ struct TLookupOptions
     // The whole lookup: no query starts later than this after the lookup began, and a
     // query still running then ends with what arrived and a timeout.
     int LookupLimitMs = 120000;
+    // When and how RDAP is asked ("Settings/Rdap" says whether); without a bootstrap
+    // file no RDAP service is known.
+    TRdapOptions Rdap;
 };
 
 // Servers one lookup asks at most, each counted once however often it is asked.
@@ -38,8 +42,9 @@ enum class TLookupEnd {
 TCallbackParams QueryServer(TThreadParams request, const QString &prefix, QString &referral);
 
 // Looks up the typed name and writes the log: the header lines, each server's answer,
-// error lines, "Done.". Reads "Settings/AutoScroll" and "Settings/Recursive" from
-// settings. Sets lastAddress when the lookup completes. A name holding a control
+// error lines, "Done.". Reads "Settings/AutoScroll", "Settings/Recursive" and
+// "Settings/Rdap" from settings; RDAP may answer instead of WHOIS or after it (see
+// TRdapLookup). Sets lastAddress when the lookup completes. A name holding a control
 // character is refused with one error line. Errors of the documents (conversion
 // errors) are thrown; a failed allocation becomes an error line that ends the lookup.
 TLookupEnd RunLookup(const QString &typed, const XmlDocument &settings, const XmlDocument &zones, LogSink &log,

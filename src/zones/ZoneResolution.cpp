@@ -136,17 +136,22 @@ QString FirstServer(pugi::xml_node element)
     return line.toString();
 }
 
-QString ResolveWhoisServer(const XmlDocument &zones, const QString &address)
+pugi::xml_node ResolveWhoisZone(const XmlDocument &zones, const QString &address)
 {
     // Longest suffix first; the first one that names an element decides, even when
     // that element only leads to the default servers.
     qsizetype dot = address.indexOf(QLatin1Char('.'));
     if (dot < 0)
-        return FirstServer(zones.DocumentElement());
+        return zones.DocumentElement();
     const TZoneIndex &index = ZoneIndexOf(zones);
     for (; dot >= 0; dot = address.indexOf(QLatin1Char('.'), dot + 1)) {
         if (const pugi::xml_node element = index.Find(QStringView(address).sliced(dot)))
-            return FirstServer(WalkUp(zones, element));
+            return WalkUp(zones, element);
     }
-    return FirstServer(zones.DocumentElement());
+    return zones.DocumentElement();
+}
+
+QString ResolveWhoisServer(const XmlDocument &zones, const QString &address)
+{
+    return FirstServer(ResolveWhoisZone(zones, address));
 }

@@ -12,6 +12,10 @@
 // raises EConvertError.
 QString ResolveWhoisServer(const XmlDocument &zones, const QString &address);
 
+// The element whose servers ResolveWhoisServer answers with: the document element
+// when no zone of the name's own leads anywhere but to the default servers.
+pugi::xml_node ResolveWhoisZone(const XmlDocument &zones, const QString &address);
+
 // The element whose servers serve the zone called name, after inheritance; a null
 // node when no element carries that name.
 pugi::xml_node FindZone(const XmlDocument &document, const QString &name);

@@ -18,12 +18,13 @@ protected:
         bool scroll;
         bool recursive;
         int updates;
+        int rdap;
         bool operator==(const Shown &) const = default;
     };
     Shown Controls() const
     {
         return {Settings->CheckBoxScroll->isChecked(), Settings->CheckBoxRecursive->isChecked(),
-                Settings->ComboBoxUpdates->currentIndex()};
+                Settings->ComboBoxUpdates->currentIndex(), Settings->ComboBoxRdap->currentIndex()};
     }
 
     // Opens the dialog from the menu; the answer runs while it is shown.
@@ -39,7 +40,8 @@ protected:
 TEST_F(SettingsDialogTest, LooksAsDesigned)
 {
     EXPECT_EQ(Settings->windowTitle(), QStringLiteral("Settings"));
-    EXPECT_EQ(Settings->size(), QSize(329, 177));
+    // One row below the update schedule for RDAP: the bevel and the buttons moved down.
+    EXPECT_EQ(Settings->size(), QSize(329, 209));
     EXPECT_TRUE(HasFixedFrame(*Settings));
     EXPECT_EQ(Settings->font().family(), QStringLiteral("Verdana"));
     EXPECT_EQ(Settings->font().pointSize(), 8);
@@ -54,9 +56,11 @@ TEST_F(SettingsDialogTest, LooksAsDesigned)
         {Settings->CheckBoxRecursive, {8, 40, 305, 21}, "Retrieve recursively if possible"},
         {Settings->LabelUpdates, {8, 72, 129, 21}, "Check for updates:"},
         {Settings->ComboBoxUpdates, {144, 72, 177, 21}, ""},
-        {Settings->BevelLine, {8, 136, 313, 2}, ""},
-        {Settings->PngBitBtnOk, {144, 144, 81, 25}, "Ok"},
-        {Settings->PngBitBtnCancel, {232, 144, 81, 25}, "Cancel"},
+        {Settings->LabelRdap, {8, 104, 81, 21}, "Use RDAP:"},
+        {Settings->ComboBoxRdap, {96, 104, 225, 21}, ""},
+        {Settings->BevelLine, {8, 168, 313, 2}, ""},
+        {Settings->PngBitBtnOk, {144, 176, 81, 25}, "Ok"},
+        {Settings->PngBitBtnCancel, {232, 176, 81, 25}, "Cancel"},
     };
     for (const auto &c : controls) {
         EXPECT_EQ(c.control->geometry(), c.place) << c.control->objectName().toStdString();
@@ -68,19 +72,26 @@ TEST_F(SettingsDialogTest, LooksAsDesigned)
         }
     }
     EXPECT_EQ(Settings->LabelUpdates->alignment() & Qt::AlignVertical_Mask, Qt::AlignVCenter);
-    QStringList items;
-    for (int i = 0; i < Settings->ComboBoxUpdates->count(); ++i)
-        items << Settings->ComboBoxUpdates->itemText(i);
-    EXPECT_EQ(items, (QStringList{"Never", "Daily", "Weekly", "Monthly"}));
+    EXPECT_EQ(Settings->LabelRdap->alignment() & Qt::AlignVertical_Mask, Qt::AlignVCenter);
+    const auto items = [](const QComboBox *list) {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->itemText(i);
+        return texts;
+    };
+    EXPECT_EQ(items(Settings->ComboBoxUpdates), (QStringList{"Never", "Daily", "Weekly", "Monthly"}));
+    EXPECT_EQ(items(Settings->ComboBoxRdap), (QStringList{"Never", "When WHOIS cannot answer", "Whenever available"}));
     EXPECT_FALSE(Settings->ComboBoxUpdates->isEditable());
-    EXPECT_EQ(Controls(), (Shown{false, false, -1}));
+    EXPECT_FALSE(Settings->ComboBoxRdap->isEditable());
+    // RDAP starts at what a lookup does while nothing is stored.
+    EXPECT_EQ(Controls(), (Shown{false, false, -1, 1}));
 
     EXPECT_TRUE(Settings->PngBitBtnOk->isDefault());
     EXPECT_FALSE(Settings->PngBitBtnOk->icon().isNull());
     EXPECT_FALSE(Settings->PngBitBtnCancel->icon().isNull());
     EXPECT_EQ(TabOrder(Settings->CheckBoxScroll),
               (QList<QWidget *>{Settings->CheckBoxScroll, Settings->CheckBoxRecursive, Settings->ComboBoxUpdates,
-                                Settings->PngBitBtnOk, Settings->PngBitBtnCancel}));
+                                Settings->ComboBoxRdap, Settings->PngBitBtnOk, Settings->PngBitBtnCancel}));
 }
 
 TEST_F(SettingsDialogTest, FirstOpeningWithNothingStoredOkStoresFalseFalseMinusOne)
@@ -98,19 +109,21 @@ TEST_F(SettingsDialogTest, FirstOpeningWithNothingStoredOkStoresFalseFalseMinusO
     });
     EXPECT_EQ(Modal->Showings, 1);
     EXPECT_EQ(Modal->LeftOpen, 0);
-    EXPECT_EQ(shown, (Shown{false, false, -1}));
+    EXPECT_EQ(shown, (Shown{false, false, -1, 1}));
     EXPECT_TRUE(centred);
     EXPECT_EQ(focused, Settings->CheckBoxScroll);
 
     EXPECT_EQ(Stored(SettingsKeys::AutoScroll), "false");
     EXPECT_EQ(Stored(SettingsKeys::Recursive), "false");
     EXPECT_EQ(Stored(SettingsKeys::Updates), "-1");
+    EXPECT_EQ(Stored(SettingsKeys::Rdap), "1");
     // Saved at once, the keys in the order they are stored.
     const QByteArray saved = SavedSettings();
     const qsizetype scroll = saved.indexOf("<AutoScroll>false</AutoScroll>");
     const qsizetype recursive = saved.indexOf("<Recursive>false</Recursive>");
     const qsizetype updates = saved.indexOf("<Updates>-1</Updates>");
-    EXPECT_TRUE(scroll >= 0 && scroll < recursive && recursive < updates) << saved.toStdString();
+    const qsizetype rdap = saved.indexOf("<Rdap>1</Rdap>");
+    EXPECT_TRUE(scroll >= 0 && scroll < recursive && recursive < updates && updates < rdap) << saved.toStdString();
     EXPECT_TRUE(Errors.isEmpty());
 }
 
@@ -119,20 +132,45 @@ TEST_F(SettingsDialogTest, StoredValuesAreShownAndEnterStoresTheChanges)
     SetValue(*SettingsDocument, SettingsKeys::AutoScroll, true);
     SetValue(*SettingsDocument, SettingsKeys::Recursive, false);
     SetValue(*SettingsDocument, SettingsKeys::Updates, qint32(2));
+    SetValue(*SettingsDocument, SettingsKeys::Rdap, qint32(2));
     Shown shown{};
     Open([&](QDialog &) {
         shown = Controls();
         QTest::mouseClick(Settings->CheckBoxRecursive, Qt::LeftButton);
         Settings->ComboBoxUpdates->setCurrentIndex(3);
+        Settings->ComboBoxRdap->setCurrentIndex(0);
         // Enter in a check box goes to the default button.
         QTest::keyClick(Settings->CheckBoxScroll, Qt::Key_Return);
     });
-    EXPECT_EQ(shown, (Shown{true, false, 2}));
+    EXPECT_EQ(shown, (Shown{true, false, 2, 2}));
     EXPECT_EQ(Modal->LeftOpen, 0);
     EXPECT_EQ(Stored(SettingsKeys::AutoScroll), "true");
     EXPECT_EQ(Stored(SettingsKeys::Recursive), "true");
     EXPECT_EQ(Stored(SettingsKeys::Updates), "3");
+    EXPECT_EQ(Stored(SettingsKeys::Rdap), "0");
     EXPECT_TRUE(SavedSettings().contains("<Updates>3</Updates>"));
+}
+
+TEST_F(SettingsDialogTest, RdapModeOutsideTheListShowsWhatTheLookupDoes)
+{
+    // A lookup takes any number but 0 and 2 as "When WHOIS cannot answer".
+    const struct
+    {
+        const char *stored;
+        int shown;
+    } cases[] = {{"0", 0}, {"2", 2}, {"1", 1}, {"3", 1}, {"-1", 1}, {"2147483647", 1}};
+    for (const auto &c : cases) {
+        SetValue(*SettingsDocument, SettingsKeys::Rdap, QString::fromLatin1(c.stored));
+        Settings->ComboBoxRdap->setCurrentIndex(0);
+        int shown = -2;
+        Open([&](QDialog &) {
+            shown = Settings->ComboBoxRdap->currentIndex();
+            QTest::mouseClick(Settings->PngBitBtnOk, Qt::LeftButton);
+        });
+        EXPECT_EQ(shown, c.shown) << c.stored;
+        EXPECT_EQ(Stored(SettingsKeys::Rdap), QString::number(c.shown)) << c.stored;
+    }
+    EXPECT_TRUE(Errors.isEmpty());
 }
 
 TEST_F(SettingsDialogTest, ScheduleOutsideTheListLeavesNoSelection)
@@ -169,6 +207,7 @@ TEST_F(SettingsDialogTest, BadStoredValueIsReportedAndTheDialogDoesNotOpen)
         {SettingsKeys::AutoScroll, "maybe", "'maybe' is not a valid boolean value"},
         {SettingsKeys::Recursive, "yes", "'yes' is not a valid boolean value"},
         {SettingsKeys::Updates, "weekly", "'weekly' is not a valid integer value"},
+        {SettingsKeys::Rdap, "often", "'often' is not a valid integer value"},
     };
     for (const auto &c : cases) {
         ASSERT_TRUE(CreateDocument(*SettingsDocument, QStringLiteral("settings")));
@@ -201,7 +240,7 @@ TEST_F(SettingsDialogTest, CancelStoresNothingAndKeepsWhatIsNotStored)
         });
         EXPECT_EQ(Modal->LeftOpen, 0) << step;
         // Nothing reloads a control whose key is not stored.
-        EXPECT_EQ(shown, step == 0 ? (Shown{false, false, -1}) : (Shown{true, false, 2})) << step;
+        EXPECT_EQ(shown, step == 0 ? (Shown{false, false, -1, 1}) : (Shown{true, false, 2, 1})) << step;
         EXPECT_EQ(Stored(SettingsKeys::AutoScroll), "(absent)");
         EXPECT_EQ(Stored(SettingsKeys::Updates), "(absent)");
         ++step;
@@ -222,7 +261,7 @@ TEST_F(SettingsDialogTest, CancelStoresNothingAndKeepsWhatIsNotStored)
         shown = Controls();
         dialog.reject();
     });
-    EXPECT_EQ(shown, (Shown{true, false, 2}));
+    EXPECT_EQ(shown, (Shown{true, false, 2, 1}));
 }
 
 } // namespace

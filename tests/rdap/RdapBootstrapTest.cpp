@@ -49,7 +49,7 @@ TEST(RdapBootstrap, AnswersTheServiceOfTheLongestListedSuffix)
         {"XN--E1AFMKFD.XN--P1AI", "https://rdap.idn.test/rdap/"},
         {"example.co.uk", "https://rdap.idn.test/rdap/"},
         {"example.uk", ""},
-        {"example.uz", "http://cctld.uz.test:9000/"}, // the only URL there is
+        {"example.uz", ""}, // plain http only: no service
         {"example.dup", "https://second.test/"},
         {"example.broken", ""},
         {"example.ftp", ""},
@@ -61,7 +61,7 @@ TEST(RdapBootstrap, AnswersTheServiceOfTheLongestListedSuffix)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(bootstrap.BaseUrlFor(QString::fromUtf8(c.name)), QString::fromUtf8(c.expected));
     }
-    EXPECT_EQ(bootstrap.EntryCount(), 7);
+    EXPECT_EQ(bootstrap.EntryCount(), 6);
 }
 
 TEST(RdapBootstrap, FilesThatAreNoBootstrapLoadNothing)
@@ -121,7 +121,9 @@ TEST(RdapBootstrap, ShippedFileIsInIanasFormat)
 
     TRdapBootstrap bootstrap;
     ASSERT_TRUE(bootstrap.Parse(bytes));
-    EXPECT_EQ(bootstrap.EntryCount(), 1140);
+    // .uz lists a plain http URL only.
+    EXPECT_EQ(bootstrap.EntryCount(), 1139);
+    EXPECT_EQ(bootstrap.BaseUrlFor("nic.uz"), QString());
     EXPECT_EQ(bootstrap.BaseUrlFor("example.com"), "https://rdap.verisign.com/com/v1/");
     // A TLD without a port-43 server: what RDAP is for.
     EXPECT_EQ(bootstrap.BaseUrlFor("nic.health"), "https://rdap.nic.health/");

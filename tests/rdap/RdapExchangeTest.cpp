@@ -1,5 +1,6 @@
 #include "QtPrinting.h"
 #include "Fixtures.h"
+#include "LoopbackPki.h"
 #include "TempFolder.h"
 #include "TlsTestServer.h"
 #include "whois/TestServer.h"
@@ -18,26 +19,9 @@ namespace {
 using Session = TlsTestServer::Session;
 using Connection = TlsTestServer::Connection;
 
-// One authority for the whole run; its certificate file sits in a temporary folder.
-struct TSetup
+const LoopbackPki &Shared()
 {
-    TestPki Pki;
-    TempFolder Folder;
-    QString CaFile;
-    TestPki::Identity Loopback;
-
-    TSetup()
-        : Loopback(Pki.Issue({"IP:127.0.0.1", "DNS:localhost"}))
-    {
-        Folder.Write("ca.pem", Pki.CaPem());
-        CaFile = Folder.Path("ca.pem");
-    }
-};
-
-const TSetup &Shared()
-{
-    static const TSetup setup;
-    return setup;
+    return LoopbackPki::Shared();
 }
 
 QByteArray WithPort(QByteArray text, int port)
@@ -285,6 +269,21 @@ TEST(RdapExchange, BoundsEndTheExchange)
         const TRdapOutcome outcome = RunRdapExchange(request);
         EXPECT_EQ(outcome.Failure, QString::fromUtf8(c.failure));
     }
+
+    // A lookup's deadline ends an answer that would complete within the exchange's own limit.
+    TlsTestServer slow(Shared().Loopback, {[](Connection &connection) {
+                           connection.ReadRequest();
+                           connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 30\r\n\r\n");
+                           for (int i = 0; i < 30 && connection.Send("x"); ++i)
+                               std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                       }});
+    TRdapRequest bounded = Request("https://127.0.0.1:PORT/", slow.Port());
+    bounded.Timeout = 300;
+    bounded.Limits.ExchangeLimitMs = 60000;
+    bounded.Limits.Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    const TRdapOutcome cut = RunRdapExchange(bounded);
+    EXPECT_EQ(cut.Failure, "10060 Connection timed out");
+    EXPECT_EQ(cut.StatusCode, 0);
 
     const TRdapOutcome refused = RunRdapExchange(Request("https://127.0.0.1:PORT/", TestServer::ClosedPort()));
     EXPECT_EQ(refused.Failure, "10061 Connection refused");

@@ -87,9 +87,15 @@ TEST(ZoneResolution, ResolvesThroughSuffixesAndInheritance)
         {"example.рф", "unicode"},       // matched as typed
         {"example.xn--p1ai", "ascii"},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(ResolveWhoisServer(document, QString::fromUtf8(c.address)), QString::fromUtf8(c.server))
             << c.address;
+        // Only the root serves default1 here; a zone of the name's own, even one without
+        // a server (x.blank.c), is never the root.
+        EXPECT_EQ(ResolveWhoisZone(document, QString::fromUtf8(c.address)) == document.DocumentElement(),
+                  qstrcmp(c.server, "default1") == 0)
+            << c.address;
+    }
 }
 
 TEST(ZoneResolution, NonBooleanInheritOnATestedElementFails)
@@ -115,6 +121,7 @@ TEST(ZoneResolution, DocumentsWithoutReachableZonesUseTheRoot)
     for (const auto &c : cases) {
         const XmlDocument document = Load(c.xml);
         EXPECT_EQ(ResolveWhoisServer(document, QStringLiteral("a.c")), QString::fromUtf8(c.server)) << c.xml;
+        EXPECT_EQ(ResolveWhoisZone(document, QStringLiteral("a.c")), document.DocumentElement()) << c.xml;
     }
 
     XmlDocument failed;
