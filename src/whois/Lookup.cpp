@@ -68,9 +68,7 @@ QString ReferralOf(const TCallbackParams &answer)
     scanner.Scan(answer.Text);
     ForEachLinePiece(answer.AnswerBytes, AnswerPieceBytes, [&scanner](QByteArrayView piece) {
         // Decoding valid UTF-8 and encoding it again would give back the same bytes.
-        if (IsValidUtf8(piece))
-            scanner.ScanUtf8(QByteArray::fromRawData(piece.data(), piece.size()));
-        else
+        if (!scanner.ScanUtf8(piece))
             scanner.Scan(DecodeWireText(piece));
         return true;
     });
