@@ -14,7 +14,8 @@ public:
 
     void Clear() override {}
     void AddLine(const QString &line) override;
-    // Line by line as SplitLogLines splits, without a copy of the text: an answer may be large.
+    // The lines SplitLogLines would give, each ended by LF, converted a slice at a time:
+    // an answer may be large.
     void AppendToLog(const QString &text) override;
     void ScrollLogToEnd() override {}
 

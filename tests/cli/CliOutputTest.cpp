@@ -54,6 +54,10 @@ TEST(StandardOutputLog, WritesTheLinesTheLogWouldShow)
         QStringView(u"before\0after\r\nmore", 18).toString(),
         longLine,
         QString(65535, QLatin1Char('c')) + QString::fromUtf16(u"\U0001F600"),
+        // Text is converted in slices: CR LF and a pair at the edge of one.
+        QString(65535, QLatin1Char('c')) + QStringLiteral("\r\nd"),
+        QString(65535, QLatin1Char('c')) + QStringLiteral("\r") + QString::fromUtf16(u"\U0001F600\r"),
+        QString(70000, QLatin1Char('\r')) + QStringLiteral("\n"),
     };
     for (const QString &text : texts) {
         QByteArray expected;
