@@ -9,27 +9,26 @@
 
 namespace {
 
-// Text is converted this much at a time.
+// Text is converted, and bytes rewritten, this much at a time.
 constexpr qsizetype SliceUnits = 64 * 1024;
 
-// CR LF and a lone CR become LF, in place; returns the new length.
-qsizetype EndLinesWithLf(QByteArray &bytes)
+// Copies bytes with CR LF and a lone CR made LF; returns the length written. `to` may
+// be `from` itself: the copy never overtakes what it reads.
+qsizetype CopyWithLfEnds(const char *from, qsizetype size, char *to)
 {
-    char *const data = bytes.data();
-    const qsizetype size = bytes.size();
     qsizetype written = 0;
-    for (qsizetype from = 0; from < size;) {
-        const auto *cr = static_cast<const char *>(std::memchr(data + from, '\r', std::size_t(size - from)));
-        const qsizetype end = cr ? cr - data : size;
-        if (written != from)
-            std::memmove(data + written, data + from, std::size_t(end - from));
-        written += end - from;
+    for (qsizetype at = 0; at < size;) {
+        const auto *cr = static_cast<const char *>(std::memchr(from + at, '\r', std::size_t(size - at)));
+        const qsizetype end = cr ? cr - from : size;
+        if (to + written != from + at)
+            std::memmove(to + written, from + at, std::size_t(end - at));
+        written += end - at;
         if (!cr)
             break;
-        data[written++] = '\n';
-        from = end + 1;
-        if (from < size && data[from] == '\n')
-            ++from;
+        to[written++] = '\n';
+        at = end + 1;
+        if (at < size && from[at] == '\n')
+            ++at;
     }
     return written;
 }
@@ -65,8 +64,35 @@ void StandardOutputLog::AppendToLog(const QString &text)
             ++size;
         const QStringView slice = rest.first(size);
         QByteArray bytes = m_terminal ? TerminalSafe(slice).toUtf8() : slice.toUtf8();
-        std::fwrite(bytes.constData(), 1, std::size_t(EndLinesWithLf(bytes)), m_out);
+        std::fwrite(bytes.constData(), 1, std::size_t(CopyWithLfEnds(bytes.constData(), bytes.size(), bytes.data())),
+                    m_out);
         rest = rest.sliced(size);
+    }
+    if (!endsWithBreak)
+        std::fputc('\n', m_out);
+    std::fflush(m_out);
+}
+
+void StandardOutputLog::AppendUtf8ToLog(QByteArrayView utf8)
+{
+    // A terminal is shown text by people: the text path makes it safe to show.
+    if (m_terminal) {
+        LogSink::AppendUtf8ToLog(utf8);
+        return;
+    }
+    if (const qsizetype nul = utf8.indexOf('\0'); nul >= 0)
+        utf8.truncate(nul);
+    if (utf8.isEmpty())
+        return;
+    const bool endsWithBreak = utf8.back() == '\r' || utf8.back() == '\n';
+    while (!utf8.isEmpty()) {
+        qsizetype size = std::min(utf8.size(), SliceUnits);
+        // CR LF stays in one slice.
+        while (size < utf8.size() && utf8[size - 1] == '\r')
+            ++size;
+        m_slice.resize(size);
+        std::fwrite(m_slice.constData(), 1, std::size_t(CopyWithLfEnds(utf8.data(), size, m_slice.data())), m_out);
+        utf8 = utf8.sliced(size);
     }
     if (!endsWithBreak)
         std::fputc('\n', m_out);

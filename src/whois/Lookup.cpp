@@ -85,8 +85,12 @@ void AppendAnswer(LogSink &log, const TCallbackParams &answer)
     };
     if (!answer.Text.isEmpty() && !append(answer.Text))
         return;
-    ForEachLinePiece(answer.AnswerBytes, AnswerPieceBytes,
-                     [&append](QByteArrayView piece) { return append(DecodeWireText(piece)); });
+    ForEachLinePiece(answer.AnswerBytes, AnswerPieceBytes, [&log, &append](QByteArrayView piece) {
+        if (!IsValidUtf8(piece))
+            return append(DecodeWireText(piece));
+        log.AppendUtf8ToLog(piece);
+        return !piece.contains('\0');
+    });
 }
 
 QString Seconds(int ms)
