@@ -16,7 +16,7 @@ section() { printf '\n== %s\n' "$*"; }
 failed=()
 # Runs a command, its output rid of the libraries' noise; a failure is named at the end.
 run() {
-    "$@" 2>&1 | grep -v -e 'built as DEBUG' -e '^\*\*\*WARNING' -e 'XDG_RUNTIME_DIR' -e 'propagateSizeHints'
+    "$@" 2>&1 | grep -v -E 'built as DEBUG|^\*\*\*WARNING|XDG_RUNTIME_DIR|propagateSizeHints|_(mean|stddev|cv) '
     [ "${PIPESTATUS[0]}" -eq 0 ] || failed+=("$(basename "$1")")
 }
 
@@ -28,7 +28,7 @@ echo "system: $(. /etc/os-release && echo "$PRETTY_NAME"), kernel $(uname -r)"
 echo "load:   $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 minutes)"
 echo "commit: $(git rev-parse --short HEAD 2>/dev/null || echo unknown)"
 
-# Google Benchmark programs: repetitions give a median that a busy machine moves less.
+# Google Benchmark programs: the median of repetitions, which a busy machine moves less.
 for bench in idn_bench store_bench zones_bench rtf_bench rdap_bench log_bench; do
     section "$bench"
     run "$BUILD/bench/$bench" --benchmark_repetitions=5 --benchmark_display_aggregates_only=true
