@@ -46,9 +46,14 @@ struct TRun
     long peakKiB = -1;
 };
 
+// The program being measured, ended should the benchmark give up on it.
+pid_t Measured = -1;
+
 [[noreturn]] void Fail(const std::string &message)
 {
     std::fprintf(stderr, "window_bench: %s\n", message.c_str());
+    if (Measured > 0)
+        ::kill(Measured, SIGKILL);
     std::exit(2);
 }
 
@@ -99,15 +104,15 @@ public:
     }
     ~Watcher() { xcb_disconnect(m_connection); }
 
-    // One run of the program: until its first window shows and then stays unchanged
-    // for QuietMs (after typing, when asked to).
+    // One run of the program: until SettleMs after its first window shows (after the
+    // typing, when there is any).
     TRun Run(const std::string &program, const std::string &typed)
     {
         TRun run;
         std::vector<xcb_damage_damage_t> damages;
         xcb_window_t shown = XCB_NONE;
         const Clock::time_point start = Clock::now();
-        const pid_t child = Spawn({program});
+        const pid_t child = Measured = Spawn({program});
         Clock::time_point settled = Clock::time_point::max();
         bool typing = false;
         while (Clock::now() < settled) {
@@ -154,6 +159,7 @@ public:
         rusage usage{};
         if (::wait4(child, &status, 0, &usage) == child)
             run.peakKiB = usage.ru_maxrss;
+        Measured = -1;
         for (const xcb_damage_damage_t damage : damages)
             xcb_damage_destroy(m_connection, damage);
         xcb_flush(m_connection);
