@@ -171,8 +171,15 @@ int main(int argc, char *argv[])
         if (::poll(&poller, 1, 200) <= 0)
             continue;
         const int fd = ::accept(listener, nullptr, nullptr);
-        if (fd >= 0)
+        if (fd < 0)
+            continue;
+        // Answers are served at once, on this thread: a thread started per connection
+        // waits for a processor on a busy machine and would time the scheduler. Only
+        // a silent connection, which is held open, gets a thread of its own.
+        if (options.mode == Mode::Silent)
             std::thread(Serve, fd, options.mode).detach();
+        else
+            Serve(fd, options.mode);
     }
     ::close(listener);
     return 0;

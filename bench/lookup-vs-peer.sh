@@ -70,7 +70,9 @@ open(sys.argv[2], 'wb').write(body)
 EOF
 seq -f "name%g.example.com" 200 >"$work/names.txt"
 
-# Medians (ms) of each command over all rounds; the order alternates between rounds.
+# Medians (ms) of each command over all rounds, their ratio, and the ratio of the CPU time
+# they take (user and system, hyperfine's mean per round, median of the rounds): on a busy
+# machine the times also hold the waits for a processor. The order alternates between rounds.
 compare() {
     local label=$1 a=$2 b=$3
     local files=()
@@ -93,11 +95,14 @@ compare() {
 import json, statistics, sys
 a, b, files = sys.argv[1], sys.argv[2], sys.argv[3:]
 times = {a: [], b: []}
+cpu = {a: [], b: []}
 for name in files:
     for result in json.load(open(name))['results']:
         times[result['command']] += result['times']
+        cpu[result['command']].append(result['user'] + result['system'])
 ma, mb = statistics.median(times[a]) * 1000, statistics.median(times[b]) * 1000
-print(f"{ma:.2f} {mb:.2f} {ma / mb:.3f}")
+ca, cb = statistics.median(cpu[a]), statistics.median(cpu[b])
+print(f"{ma:.2f} {mb:.2f} {ma / mb:.3f} {ca / cb:.3f}")
 EOF
 }
 
@@ -108,7 +113,7 @@ peak_kib() {
 }
 
 results=()
-report() { results+=("$(printf '%-34s %12s %12s %8s %10s' "$@")"); }
+report() { results+=("$(printf '%-34s %12s %12s %8s %8s %10s' "$@")"); }
 verdict() { python3 -c "import sys; print('met' if float(sys.argv[1]) $2 float(sys.argv[2]) else 'MISSED')" "$1" "$3"; }
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -116,31 +121,31 @@ echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 start_server small --answer "$work/answer-4k.txt"
 SMALL=$PORT
 out=$(compare version "$CLI --version" "$FLOOR")
-read -r cli peer ratio <<<"$out"
-report "start-up: --version / bare Qt" "$cli ms" "$peer ms" "$ratio" "$(verdict "$ratio" '<=' 1.2) (<=1.2)"
+read -r cli peer ratio cpu <<<"$out"
+report "start-up: --version / bare Qt" "$cli ms" "$peer ms" "$ratio" "$cpu" "$(verdict "$ratio" '<=' 1.2) (<=1.2)"
 
 out=$(compare one "$CLI -h 127.0.0.1 -p $SMALL example.com" "whois -h 127.0.0.1 -p $SMALL example.com")
-read -r cli peer ratio <<<"$out"
-report "one lookup, 4 KB answer" "$cli ms" "$peer ms" "$ratio" "(no target)"
+read -r cli peer ratio cpu <<<"$out"
+report "one lookup, 4 KB answer" "$cli ms" "$peer ms" "$ratio" "$cpu" "(no target)"
 one_queries=$(queries_of small "$SMALL" example.com)
 
 names=$(tr '\n' ' ' <"$work/names.txt")
 out=$(compare many "$CLI -h 127.0.0.1 -p $SMALL $names" \
     "bash -c 'while read -r n; do whois -h 127.0.0.1 -p $SMALL \$n; done <$work/names.txt'")
-read -r cli peer ratio <<<"$out"
-report "200 names: one call / whois loop" "$cli ms" "$peer ms" "$ratio" "$(verdict "$ratio" '<=' 0.5) (<=0.5)"
+read -r cli peer ratio cpu <<<"$out"
+report "200 names: one call / whois loop" "$cli ms" "$peer ms" "$ratio" "$cpu" "$(verdict "$ratio" '<=' 0.5) (<=0.5)"
 
 start_server large --answer "$work/answer-50m.txt"
 LARGE=$PORT
 out=$(compare large "$CLI -h 127.0.0.1 -p $LARGE example.com" \
     "whois -h 127.0.0.1 -p $LARGE example.com")
-read -r cli peer ratio <<<"$out"
-report "50 MB answer" "$cli ms" "$peer ms" "$ratio" "$(verdict "$ratio" '<=' 1.0) (<=1.0)"
+read -r cli peer ratio cpu <<<"$out"
+report "50 MB answer" "$cli ms" "$peer ms" "$ratio" "$cpu" "$(verdict "$ratio" '<=' 1.0) (<=1.0)"
 large_queries=$(queries_of large "$LARGE" example.com)
 cli_peak=$(peak_kib "$CLI" -h 127.0.0.1 -p "$LARGE" example.com)
 peer_peak=$(peak_kib whois -h 127.0.0.1 -p "$LARGE" example.com)
 report "50 MB answer: peak memory" "$((cli_peak / 1024)) MiB" "$((peer_peak / 1024)) MiB" \
-    "$(python3 -c "print(f'{$cli_peak / 1024 / 50e6 * 1024 * 1024:.2f}x')")" "(x answer)"
+    "$(python3 -c "print(f'{$cli_peak / 1024 / 50e6 * 1024 * 1024:.2f}x')")" "" "(x answer)"
 
 # The CPU a wait costs: a silent server keeps nameprobe-cli waiting 2 x 2.5 s (the plain
 # query, then the one with "domain "); the same run against a server that closes at once
@@ -167,10 +172,10 @@ print(f"{total - quick:.1f} {total:.1f} {quick:.1f} {wall:.0f}")
 EOF
 )
 read -r waiting total quick wall <<<"$out"
-report "waiting 5 s on a silent server" "$waiting ms" "" "" "$(verdict "$waiting" '<' 20) (<20 ms)"
+report "waiting 5 s on a silent server" "$waiting ms" "" "" "" "$(verdict "$waiting" '<' 20) (<20 ms)"
 
 echo "load after:  $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-34s %12s %12s %8s %10s\n' "median of ${ROUNDS}x${RUNS} runs" "nameprobe" "peer/floor" "ratio" "target"
+printf '%-34s %12s %12s %8s %8s %10s\n' "median of ${ROUNDS}x${RUNS} runs" "nameprobe" "peer/floor" "ratio" "CPU" "target"
 printf '%s\n' "${results[@]}"
 echo "queries per lookup (nameprobe/whois): 4 KB answer $one_queries, 50 MB answer $large_queries"
 echo "waiting: CPU of the whole run ${total} ms over ${wall} ms, of the same run without waiting ${quick} ms"
