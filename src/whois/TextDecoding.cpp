@@ -122,14 +122,22 @@ const uchar *Bytes(QByteArrayView bytes)
     return reinterpret_cast<const uchar *>(bytes.data());
 }
 
-// The index of the first byte at or after `from` that is not ASCII, or size; eight
-// bytes at a time, since answers are mostly ASCII.
+// The index of the first byte at or after `from` that is not ASCII, or size; 32 bytes
+// at a time, since answers are mostly ASCII.
 qsizetype SkipAscii(const uchar *data, qsizetype size, qsizetype from)
 {
+    constexpr std::uint64_t HighBits = 0x8080808080808080u;
+    while (from + 32 <= size) {
+        std::uint64_t words[4];
+        std::memcpy(words, data + from, sizeof words);
+        if ((words[0] | words[1] | words[2] | words[3]) & HighBits)
+            break;
+        from += 32;
+    }
     while (from + 8 <= size) {
         std::uint64_t word = 0;
         std::memcpy(&word, data + from, sizeof word);
-        if (word & 0x8080808080808080u)
+        if (word & HighBits)
             break;
         from += 8;
     }

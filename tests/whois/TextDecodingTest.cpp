@@ -89,7 +89,7 @@ TEST(TextDecoding, Utf8IsCheckedAfterAsciiRunsOfAnyLength)
         {"\xED\xA0\x80", false},
         {"\xC3\xA9\x80", false},
     };
-    for (qsizetype run = 0; run <= 17; ++run) {
+    for (qsizetype run = 0; run <= 70; ++run) {
         for (const auto &t : tails) {
             const QByteArray bytes = QByteArray(run, 'a') + t.tail + QByteArray(run % 5, 'b');
             EXPECT_EQ(IsValidUtf8(bytes), t.valid) << bytes.toHex().constData();
