@@ -4,6 +4,7 @@
 #   ./nameprobe.sh test   build and run all tests
 #   ./nameprobe.sh build  build only
 #   ./nameprobe.sh fuzz   build the fuzz targets with clang and fuzz the RTF reader for 5 minutes
+#   ./nameprobe.sh bench  build and run every benchmark (bench/run-all.sh; about 10 minutes)
 set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")"
 
@@ -11,12 +12,14 @@ PACKAGES=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev libpugixml-dev libpcre2-dev libboost-dev famfamfam-silk
     libgtest-dev libbenchmark-dev libidn-dev libxcb1-dev
-    libssl-dev openssl
+    libssl-dev openssl libxcb-damage0-dev
     # Packaging: cpack's Debian dependencies, and the checks of the installed files.
     dpkg-dev file desktop-file-utils appstream man-db python3
 )
 # Only for fuzzing: libFuzzer and the sanitizers come with clang.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# Only for the benchmarks: the peer WHOIS client, the timer, a private X display.
+BENCH_PACKAGES=(hyperfine whois time xvfb xauth xdotool)
 BUILD_DIR=${NAMEPROBE_BUILD_DIR:-build}
 
 install_missing() {
@@ -65,8 +68,13 @@ fuzz)
     cp fuzz/corpus/rtf/* "$corpus"/
     build-fuzz/fuzz/rtf_fuzz -dict=fuzz/rtf.dict -max_total_time="${FUZZ_SECONDS:-300}" "$corpus"
     ;;
+bench)
+    PACKAGES+=("${BENCH_PACKAGES[@]}")
+    build
+    bench/run-all.sh "$BUILD_DIR"
+    ;;
 *)
-    echo "usage: $0 run|test|build|fuzz" >&2
+    echo "usage: $0 run|test|build|fuzz|bench" >&2
     exit 2
     ;;
 esac

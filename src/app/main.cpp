@@ -9,6 +9,7 @@
 #include "dialogs/FormBugReport.h"
 #include "dialogs/FormSettings.h"
 #include "dialogs/FormZones.h"
+#include "store/DocumentPreload.h"
 #include "store/XmlDocument.h"
 #include "update/ZonesUpdate.h"
 #include "whois/Lookup.h"
@@ -81,7 +82,8 @@ int main(int argc, char *argv[])
     });
 
     OpenDocument(SettingsDocument, QStringLiteral("settings.xml"), QStringLiteral("settings"));
-    OpenDocument(ZonesDocument, QStringLiteral("zones.xml"), QStringLiteral("zones"));
+    // Read while the windows are made: nothing reaches the zones before the main window shows.
+    TDocumentPreload zones(QStringLiteral("zones.xml"), QStringLiteral("zones"));
 
     {
         // Every window once, in this order; the dialogs centre over the main window.
@@ -105,6 +107,7 @@ int main(int argc, char *argv[])
         formBugReport.BindPictures(dm);
         formSettings.BindPictures(dm);
         QApplication::setWindowIcon(formMain.windowIcon());
+        zones.Open(ZonesDocument);
 
         if (ending) {
             // A signal came while the windows were created: end as a close would.

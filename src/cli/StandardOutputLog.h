@@ -2,6 +2,8 @@
 
 #include "log/LogSink.h"
 
+#include <QByteArray>
+
 #include <cstdio>
 
 // The lines the main window's log would show, written to a stream as UTF-8, one per
@@ -14,8 +16,11 @@ public:
 
     void Clear() override {}
     void AddLine(const QString &line) override;
-    // Line by line as SplitLogLines splits, without a copy of the text: an answer may be large.
+    // The lines SplitLogLines would give, each ended by LF, converted a slice at a time:
+    // an answer may be large.
     void AppendToLog(const QString &text) override;
+    // For a pipe or a file the bytes go out as they came, line ends rewritten.
+    void AppendUtf8ToLog(QByteArrayView utf8) override;
     void ScrollLogToEnd() override {}
 
 private:
@@ -23,4 +28,5 @@ private:
 
     std::FILE *m_out;
     bool m_terminal;
+    QByteArray m_slice;
 };

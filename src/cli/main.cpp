@@ -116,9 +116,11 @@ int main(int argc, char *argv[])
     if (parser.isSet(zones)) {
         if (!LoadDocumentFromFile(zonesDocument, parser.value(zones), QStringLiteral("zones")))
             UsageError(QStringLiteral("cannot read the zones file '%1'").arg(parser.value(zones)));
-    } else if (!LoadDocumentFromFile(zonesDocument, DataFileToRead(folders, QStringLiteral("zones.xml")),
-                                     QStringLiteral("zones"))) {
-        // As in the window: without zones every name goes to no server.
+    } else if (options.Server.isEmpty()
+               && !LoadDocumentFromFile(zonesDocument, DataFileToRead(folders, QStringLiteral("zones.xml")),
+                                        QStringLiteral("zones"))) {
+        // As in the window: without zones every name goes to no server. With -h the zones
+        // are never asked, so they are not loaded either: that is most of a short run.
         CreateDocument(zonesDocument, QStringLiteral("zones"));
     }
 

@@ -90,7 +90,7 @@ private:
     int m_fallbackLeft = 0;
 
     int m_codePage = 1252;
-    QStringDecoder m_decoder;
+    TCodePageDecoder m_decoder;
     QByteArray m_bytes; // text bytes waiting to be decoded in one piece
 
     QStringList m_fieldInstructions;

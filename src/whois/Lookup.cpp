@@ -68,9 +68,7 @@ QString ReferralOf(const TCallbackParams &answer)
     scanner.Scan(answer.Text);
     ForEachLinePiece(answer.AnswerBytes, AnswerPieceBytes, [&scanner](QByteArrayView piece) {
         // Decoding valid UTF-8 and encoding it again would give back the same bytes.
-        if (IsValidUtf8(piece))
-            scanner.ScanUtf8(QByteArray::fromRawData(piece.data(), piece.size()));
-        else
+        if (!scanner.ScanUtf8(piece))
             scanner.Scan(DecodeWireText(piece));
         return true;
     });
@@ -87,8 +85,12 @@ void AppendAnswer(LogSink &log, const TCallbackParams &answer)
     };
     if (!answer.Text.isEmpty() && !append(answer.Text))
         return;
-    ForEachLinePiece(answer.AnswerBytes, AnswerPieceBytes,
-                     [&append](QByteArrayView piece) { return append(DecodeWireText(piece)); });
+    ForEachLinePiece(answer.AnswerBytes, AnswerPieceBytes, [&log, &append](QByteArrayView piece) {
+        if (!IsValidUtf8(piece))
+            return append(DecodeWireText(piece));
+        log.AppendUtf8ToLog(piece);
+        return !piece.contains('\0');
+    });
 }
 
 QString Seconds(int ms)

@@ -1,5 +1,7 @@
 #include "whois/Referral.h"
 
+#include "whois/TextDecoding.h"
+
 #include <pcre2.h>
 
 #include <memory>
@@ -24,11 +26,16 @@ Code Compile(const char *pattern)
     pcre2_code *code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED,
                                      PCRE2_CASELESS | PCRE2_UTF | PCRE2_MULTILINE, &error, &offset, context);
     pcre2_compile_context_free(context);
+    // Machine code scans a large answer several times faster; where the JIT is not
+    // available the interpreter gives the same matches.
+    if (code)
+        pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
     return Code(code);
 }
 
-// Group 1 of the first match, or nothing.
-bool FirstGroup(const Code &code, const QByteArray &subject, QByteArray &group)
+// Group 1 of the first match, or nothing. The subject is valid UTF-8: checked once
+// by the caller rather than by every pattern again.
+bool FirstGroup(const Code &code, QByteArrayView subject, QByteArray &group)
 {
     if (!code)
         return false;
@@ -36,12 +43,12 @@ bool FirstGroup(const Code &code, const QByteArray &subject, QByteArray &group)
         pcre2_match_data_create_from_pattern(code.get(), nullptr), pcre2_match_data_free);
     if (!match)
         throw std::bad_alloc();
-    const int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(subject.constData()),
-                               PCRE2_SIZE(subject.size()), 0, 0, match.get(), nullptr);
+    const int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), PCRE2_SIZE(subject.size()),
+                               0, PCRE2_NO_UTF_CHECK, match.get(), nullptr);
     if (rc < 2)
         return false;
     const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(match.get());
-    group = subject.mid(qsizetype(ovector[2]), qsizetype(ovector[3] - ovector[2]));
+    group = subject.sliced(qsizetype(ovector[2]), qsizetype(ovector[3] - ovector[2])).toByteArray();
     return true;
 }
 
@@ -61,15 +68,37 @@ const Code &Pattern(int kind)
 
 void TReferralScanner::Scan(const QString &piece)
 {
+    // Lone surrogates become '?': what comes out is always valid UTF-8.
     if (!piece.isEmpty())
-        ScanUtf8(piece.toUtf8());
+        ScanValidUtf8(piece.toUtf8());
 }
 
-void TReferralScanner::ScanUtf8(const QByteArray &piece)
+bool TReferralScanner::ScanUtf8(QByteArrayView piece)
+{
+    if (!IsValidUtf8(piece))
+        return false;
+    ScanValidUtf8(piece);
+    return true;
+}
+
+void TReferralScanner::ScanValidUtf8(QByteArrayView piece)
 {
     for (int kind = 0; kind < KindCount; ++kind)
-        if (!m_found[kind])
+        if (!m_found[kind] && !Decided(kind))
             m_found[kind] = FirstGroup(Pattern(kind), piece, m_names[kind]);
+}
+
+bool TReferralScanner::Decided(int kind) const
+{
+    // A kind found earlier in Referral's order wins whatever this one would find, so
+    // the rest of a large answer need not be searched for it.
+    for (const int earlier : {RegistrarWhois, WhoisServer, Refer}) {
+        if (earlier == kind)
+            return false;
+        if (m_found[earlier])
+            return true;
+    }
+    return false;
 }
 
 QString TReferralScanner::Referral() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // The next server an answer refers to: the name after "Registrar Whois: " wins over
@@ -16,12 +17,16 @@ class TReferralScanner
 {
 public:
     void Scan(const QString &piece);
-    // The same for a piece that is valid UTF-8, as it came: nothing to decode.
-    void ScanUtf8(const QByteArray &piece);
+    // The same for a piece that is valid UTF-8, as it came: nothing to decode. False,
+    // and nothing scanned, when the piece is not valid UTF-8.
+    bool ScanUtf8(QByteArrayView piece);
     QString Referral() const;
 
 private:
     enum Kind { WhoisServer, RegistrarWhois, Refer, KindCount };
+
+    void ScanValidUtf8(QByteArrayView piece);
+    bool Decided(int kind) const;
     QByteArray m_names[KindCount];
     bool m_found[KindCount] = {};
 };

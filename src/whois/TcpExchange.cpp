@@ -7,7 +7,10 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -39,7 +42,18 @@ void MakeRoom(QByteArray &answer, qsizetype room)
     try {
         answer.reserve(room);
     } catch (const std::bad_alloc &) {
+        return;
     }
+#ifdef MADV_HUGEPAGE
+    // Filling tens of megabytes of fresh memory 4 KiB page by page costs more than
+    // receiving them; in 2 MiB pages it costs little. Only a hint: the kernel may
+    // decline, and the pages are still only taken as the answer fills them.
+    constexpr std::uintptr_t PageSize = 4096;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(answer.data()) + PageSize - 1) & ~(PageSize - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(answer.data()) + std::uintptr_t(answer.capacity())) & ~(PageSize - 1);
+    if (begin < end)
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#endif
 }
 
 } // namespace
@@ -62,15 +76,22 @@ void TTCPThread::RunTCP()
         const QByteArray line = Params.Query.toUtf8() + "\r\n";
         error = socket.Write(boost::asio::buffer(line.constData(), std::size_t(line.size())), exchangeEnd);
         const qint64 cap = std::max<qint64>(Params.Limits.MaxAnswerBytes, 0);
-        QByteArray block(qsizetype(BlockSize), Qt::Uninitialized);
         try {
             while (!error) {
-                std::size_t received = 0;
-                error = socket.ReadSome(boost::asio::buffer(block.data(), BlockSize), received,
-                                        WaitDeadline(Params.Timeout, exchangeEnd));
-                if (answer.size() >= LargeAnswerBytes && answer.size() + qsizetype(received) > answer.capacity())
+                // Each block is read straight into the answer's own room.
+                const qsizetype had = answer.size();
+                if (had >= LargeAnswerBytes && had + qsizetype(BlockSize) > answer.capacity())
                     MakeRoom(answer, cap + qsizetype(BlockSize));
-                answer.append(block.constData(), qsizetype(received));
+                answer.resize(had + qsizetype(BlockSize));
+                std::size_t received = 0;
+                try {
+                    error = socket.ReadSome(boost::asio::buffer(answer.data() + had, BlockSize), received,
+                                            WaitDeadline(Params.Timeout, exchangeEnd));
+                } catch (...) {
+                    answer.resize(had);
+                    throw;
+                }
+                answer.resize(had + qsizetype(received));
                 if (answer.size() > cap) {
                     answer.truncate(Utf8SafeCut(answer, cap));
                     status = NoBufferSpace;

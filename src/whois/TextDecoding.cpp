@@ -1,7 +1,11 @@
 #include "whois/TextDecoding.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -118,10 +122,40 @@ const uchar *Bytes(QByteArrayView bytes)
     return reinterpret_cast<const uchar *>(bytes.data());
 }
 
+// The index of the first byte at or after `from` that is not ASCII, or size; 32 bytes
+// at a time, since answers are mostly ASCII.
+qsizetype SkipAscii(const uchar *data, qsizetype size, qsizetype from)
+{
+    constexpr std::uint64_t HighBits = 0x8080808080808080u;
+    while (from + 32 <= size) {
+        std::uint64_t words[4];
+        std::memcpy(words, data + from, sizeof words);
+        if ((words[0] | words[1] | words[2] | words[3]) & HighBits)
+            break;
+        from += 32;
+    }
+    while (from + 8 <= size) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, data + from, sizeof word);
+        if (word & HighBits)
+            break;
+        from += 8;
+    }
+    while (from < size && data[from] < 0x80)
+        ++from;
+    return from;
+}
+
 } // namespace
 
 QString DecodeWireText(QByteArrayView bytes)
 {
+    // Nearly every answer is valid UTF-8 throughout, and then every line of it is:
+    // Qt's decoder takes it whole, many times faster than line by line.
+    if (IsValidUtf8(bytes))
+        return QStringDecoder(QStringConverter::Utf8,
+                              QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom)
+            .decode(bytes);
     return DecodeRange(Bytes(bytes), bytes.size(), 0, bytes.size());
 }
 
@@ -143,6 +177,9 @@ bool IsValidUtf8(QByteArrayView bytes)
     const qsizetype size = bytes.size();
     qsizetype i = 0;
     while (i < size) {
+        i = SkipAscii(Bytes(bytes), size, i);
+        if (i == size)
+            break;
         const auto lead = static_cast<unsigned char>(bytes[i]);
         const int length = SequenceLength(lead);
         if (length == 0 || i + length > size)

@@ -75,6 +75,20 @@ error_code TimedSocket::Write(asio::const_buffer data, Clock::time_point deadlin
 error_code TimedSocket::ReadSome(asio::mutable_buffer into, std::size_t &received, Clock::time_point deadline)
 {
     received = 0;
+    // What is already waiting is taken without arming the timer and waiting for the
+    // socket: a large answer arrives in a thousand blocks, most of them waiting.
+    if (Clock::now() < deadline && m_socket.is_open()) {
+        error_code error;
+        if (!m_socket.non_blocking())
+            m_socket.non_blocking(true, error);
+        if (!error) {
+            const std::size_t taken = m_socket.read_some(into, error);
+            if (error != asio::error::would_block && error != asio::error::try_again) {
+                received = taken;
+                return error;
+            }
+        }
+    }
     return Run(
         [&](auto done) {
             m_socket.async_read_some(into, [done, &received](const error_code &e, std::size_t n) {

@@ -38,18 +38,36 @@ TEST(ExtractReferral, Table)
         const QString answer = QString::fromUtf8(c.answer);
         EXPECT_EQ(ExtractReferral(answer), QString::fromUtf8(c.referral)) << c.answer;
 
-        // Scanned a line at a time, as the lookup scans a large answer.
+        // Scanned a line at a time, as the lookup scans a large answer, as text and as
+        // the bytes that came.
         TReferralScanner scanner;
+        TReferralScanner bytesScanner;
+        const QByteArrayView bytes(c.answer);
         qsizetype start = 0;
-        for (qsizetype i = 0; i < answer.size(); ++i) {
-            if (answer[i] == u'\n') {
+        for (qsizetype i = 0; i <= answer.size(); ++i) {
+            if (i == answer.size() || answer[i] == u'\n') {
                 scanner.Scan(answer.mid(start, i + 1 - start));
                 start = i + 1;
             }
         }
-        scanner.Scan(answer.mid(start));
+        for (qsizetype from = 0; from < bytes.size();) {
+            const qsizetype end = bytes.indexOf('\n', from) < 0 ? bytes.size() : bytes.indexOf('\n', from) + 1;
+            EXPECT_TRUE(bytesScanner.ScanUtf8(bytes.sliced(from, end - from)));
+            from = end;
+        }
         EXPECT_EQ(scanner.Referral(), QString::fromUtf8(c.referral)) << "line by line: " << c.answer;
+        EXPECT_EQ(bytesScanner.Referral(), QString::fromUtf8(c.referral)) << "bytes line by line: " << c.answer;
     }
+}
+
+TEST(ExtractReferral, BytesThatAreNotUtf8AreLeftToTheCaller)
+{
+    TReferralScanner scanner;
+    EXPECT_FALSE(scanner.ScanUtf8("Registrar Whois: a.example Soci\xE9t\xE9\r\n"));
+    EXPECT_FALSE(scanner.ScanUtf8("Whois Server: b.example \xED\xA0\x80"));
+    EXPECT_TRUE(scanner.Referral().isEmpty());
+    EXPECT_TRUE(scanner.ScanUtf8("Whois Server: c.example\r\n"));
+    EXPECT_EQ(scanner.Referral(), QStringLiteral("c.example"));
 }
 
 TEST(ExtractReferral, AnyLineBreakAndNonAsciiAroundTheName)

@@ -72,6 +72,33 @@ TEST(TextDecoding, LinePiecesDecodeToTheWholeText)
     EXPECT_EQ(taken, 2) << "no piece of nothing";
 }
 
+// Long runs of ASCII are checked a word at a time: what follows one must be seen
+// wherever the run ends.
+TEST(TextDecoding, Utf8IsCheckedAfterAsciiRunsOfAnyLength)
+{
+    const struct
+    {
+        QByteArray tail;
+        bool valid;
+    } tails[] = {
+        {"", true},
+        {"\xC3\xA9", true},
+        {"\xF0\x9F\x98\x80", true},
+        {"\xE9", false},
+        {"\xC3", false},
+        {"\xED\xA0\x80", false},
+        {"\xC3\xA9\x80", false},
+    };
+    for (qsizetype run = 0; run <= 70; ++run) {
+        for (const auto &t : tails) {
+            const QByteArray bytes = QByteArray(run, 'a') + t.tail + QByteArray(run % 5, 'b');
+            EXPECT_EQ(IsValidUtf8(bytes), t.valid) << bytes.toHex().constData();
+            const QString text = DecodeWireText(bytes);
+            EXPECT_EQ(text, t.valid ? QString::fromUtf8(bytes) : DecodeWindows1252(bytes)) << bytes.toHex().constData();
+        }
+    }
+}
+
 TEST(TextDecoding, CutKeepsMultiByteSequencesWhole)
 {
     const struct
