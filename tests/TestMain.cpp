@@ -1,3 +1,5 @@
+#include "rdap/HttpsModule.h"
+
 #include <gtest/gtest.h>
 
 #ifdef NAMEPROBE_TEST_GUI
@@ -14,6 +16,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TestApplication app(argc, argv);
+    SetHttpsModuleFile(QStringLiteral(NAMEPROBE_HTTPS_MODULE));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

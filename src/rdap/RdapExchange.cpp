@@ -1,5 +1,6 @@
-// The one file that brings in Beast's TLS stream: it takes long to compile.
-#include "rdap/RdapExchange.h"
+// The HTTPS module: the one file that brings in Beast's TLS stream and OpenSSL. It is
+// built as a module of its own and loaded at the first RDAP query (see HttpsModule.h).
+#include "rdap/HttpsModule.h"
 
 #include "rdap/RdapAddress.h"
 #include "whois/AsioInclude.h"
@@ -224,9 +225,30 @@ bool IsRedirect(int code)
     return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
 }
 
+TRdapOutcome PerformRdapExchange(const TRdapRequest &request);
+
 } // namespace
 
-TRdapOutcome RunRdapExchange(const TRdapRequest &request)
+extern "C" __attribute__((visibility("default"))) void NameprobeRdapExchange(const TRdapRequest *request,
+                                                                              TRdapOutcome *outcome)
+{
+    // Nothing may unwind into the loader, which was built apart from this module.
+    try {
+        *outcome = PerformRdapExchange(*request);
+    } catch (const std::bad_alloc &) {
+        *outcome = TRdapOutcome();
+        outcome->URL = request->URL;
+        outcome->Failure = u"out of memory"_s;
+    } catch (...) {
+        *outcome = TRdapOutcome();
+        outcome->URL = request->URL;
+        outcome->Failure = u"the HTTPS exchange failed"_s;
+    }
+}
+
+namespace {
+
+TRdapOutcome PerformRdapExchange(const TRdapRequest &request)
 {
     TRdapOutcome outcome;
     outcome.URL = request.URL;
@@ -286,3 +308,5 @@ TRdapOutcome RunRdapExchange(const TRdapRequest &request)
         outcome.URL = url.toString();
     }
 }
+
+} // namespace

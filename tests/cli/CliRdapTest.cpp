@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 
 namespace {
@@ -98,6 +99,21 @@ TEST(NameprobeCliRdap, CertificateOfAnUntrustedAuthorityIsAnErrorLine)
                            + "/domain/a.test\nError: TLS certificate of 127.0.0.1 refused: unable to get local issuer "
                              "certificate\nDone.\n");
     EXPECT_EQ(rdap.Handshakes(), 0);
+}
+
+TEST(NameprobeCliRdap, WithoutTheHttpsModuleTheQuerySaysSo)
+{
+    // A copy of the program without nameprobe-https.so beside it.
+    TempFolder folder;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(NAMEPROBE_CLI), folder.Path("nameprobe-cli")));
+    folder.Write(QStringLiteral("rdap.json"), R"({"services":[[["test"],["https://127.0.0.1:9/"]]]})");
+    QProcess process;
+    process.start(folder.Path("nameprobe-cli"), {"--rdap", "prefer", "--bootstrap", folder.Path("rdap.json"), "a.test"});
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(process.readAllStandardOutput(),
+              "Looking for address: a.test\nRDAP query: https://127.0.0.1:9/domain/a.test\n"
+              "Error: HTTPS is not available (cannot find " + folder.Path("nameprobe-https.so").toUtf8() + ")\nDone.\n");
 }
 
 TEST(NameprobeCliRdap, UsageErrors)
