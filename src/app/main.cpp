@@ -8,6 +8,7 @@
 #include "dialogs/FormBugReport.h"
 #include "dialogs/FormSettings.h"
 #include "dialogs/FormZones.h"
+#include "store/UnloadedFile.h"
 #include "store/XmlDocument.h"
 #include "update/ZonesUpdate.h"
 #include "whois/Lookup.h"
@@ -68,6 +69,8 @@ int main(int argc, char *argv[])
     });
 
     OpenDocument(SettingsDocument, QStringLiteral("settings.xml"), QStringLiteral("settings"));
+    // The save at the end would replace a settings file that did not load.
+    const bool settingsSavable = SetAsideUnloadedFile(*SettingsDocument, QStringLiteral("settings.xml"));
     OpenDocument(ZonesDocument, QStringLiteral("zones.xml"), QStringLiteral("zones"));
 
     {
@@ -99,7 +102,8 @@ int main(int argc, char *argv[])
             QApplication::exec();
         }
 
-        SaveDocument(SettingsDocument.get(), QStringLiteral("settings.xml"));
+        if (settingsSavable)
+            SaveDocument(SettingsDocument.get(), QStringLiteral("settings.xml"));
         mainWindow = nullptr;
         DM = nullptr;
         FormSettings = nullptr;
