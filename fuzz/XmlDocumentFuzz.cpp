@@ -1,6 +1,6 @@
 // Any bytes as a settings file, read as a file and as text: whatever loads, its
-// values, and the values SetValue puts in, come back the same after a save and a
-// load; and a second save writes the bytes the first did.
+// values, and the values SetValue puts in (blanks alone included), come back the same
+// after a save and a load; and a second save writes the bytes the first did.
 #include "FuzzCheck.h"
 #include "FuzzFiles.h"
 #include "store/ValueConversion.h"
@@ -97,28 +97,6 @@ const QString Values[] = {
     QStringLiteral("a") + QChar(0) + u'b', QString(QChar(0xD800)), QString(QChar(0xFFFE)), QStringLiteral("true"),
 };
 
-pugi::xml_node ElementAt(const XmlDocument &document, const QString &path)
-{
-    pugi::xml_node element = document.DocumentElement();
-    for (const QString &name : path.split(u'/')) {
-        pugi::xml_node child = element.first_child();
-        while (child && !(child.type() == pugi::node_element && FromXml(child.name()) == name))
-            child = child.next_sibling();
-        element = child;
-    }
-    return element;
-}
-
-// Text of blanks the reader drops, unless it stands in a CDATA section: a value like
-// that comes back absent.
-bool DroppedOnLoad(const XmlDocument &document, const QString &path, const QString &text)
-{
-    for (const QChar c : text)
-        if (c != u' ' && c != u'\t' && c != u'\n')
-            return false;
-    return ElementAt(document, path).first_child().type() != pugi::node_cdata;
-}
-
 void CheckRoundTrip(XmlDocument &document, std::size_t seed)
 {
     if (!document.HasContent || !document.DocumentElement())
@@ -145,11 +123,7 @@ void CheckRoundTrip(XmlDocument &document, std::size_t seed)
     const std::unique_ptr<XmlDocument> reloaded = SaveAndReload(document, FromXml(document.DocumentElement().name()), &first);
     FUZZ_CHECK(reloaded);
     for (const auto &[path, read] : expected) {
-        const Read got = ReadValue(*reloaded, path);
-        if (read.kind == Read::Value && DroppedOnLoad(document, path, read.text))
-            FUZZ_CHECK(got.kind == Read::Absent);
-        else
-            FUZZ_CHECK(got == read);
+        FUZZ_CHECK(ReadValue(*reloaded, path) == read);
     }
 
     // Once through a file, the tree is one a save writes again byte for byte.
