@@ -92,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const QString &address : {probe, QStringLiteral("example.com"), probe + u'.'})
         FUZZ_CHECK(Resolve(zones, address, true) == Resolve(zones, address, false));
 
-    const std::unique_ptr<XmlDocument> reloaded = SaveAndReload(zones, QStringLiteral("zones"));
+    // The root element may have another name: the document then loaded without zones.
+    const std::unique_ptr<XmlDocument> reloaded = SaveAndReload(zones, FromXml(zones.DocumentElement().name()));
     FUZZ_CHECK(reloaded);
     TZoneTree fromFile;
     FUZZ_CHECK(Load(fromFile, *reloaded));
