@@ -71,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string_view stream(reinterpret_cast<const char *>(data), size);
     CheckHeadIsStable(stream);
 
-    constexpr std::uint64_t NoCap = std::uint64_t(1) << 40;
+    // Far above any body an input can hold; Beast reserves a declared length up to it.
+    constexpr std::uint64_t NoCap = std::uint64_t(1) << 20;
     const Read whole = ReadFrom(stream, stream.size() + 1, NoCap);
     const THttpResponse &response = whole.Response;
     FUZZ_CHECK(response.Body.size() <= size);

@@ -16,16 +16,17 @@
 namespace {
 
 // The link rules as one pattern. Letters of the schemes match both ASCII cases, and
-// only those: a caseless pattern would also take the long s and the Kelvin sign.
+// only those: a caseless pattern would also take the long s and the Kelvin sign. The
+// blanks are ASCII's (in a class, PCRE's \v would also take NEL and U+2028).
 const QRegularExpression &LinkPattern()
 {
     static const QRegularExpression pattern(QStringLiteral(
         "(?<![A-Za-z0-9_.@-])(?:"
         "(?:[hH][tT][tT][pP][sS]?://|[fF][tT][pP]://|[gG][oO][pP][hH][eE][rR]://|[nN][eE][wW][sS]://"
         "|[nN][eE][wW][sS]:|[nN][nN][tT][pP]://|[pP][rR][oO][sS][pP][eE][rR][oO]://"
-        "|[tT][eE][lL][nN][eE][tT]://|[wW][aA][iI][sS]://)[^ \\t\\n\\v\\f\\r\"<>()\\[\\]{}`|\\\\^]+"
-        "|[mM][aA][iI][lL][tT][oO]:[^ \\t\\n\\v\\f\\r\"<>()\\[\\]{}`|\\\\^]+"
-        "|[wW][wW][wW]\\.[^ \\t\\n\\v\\f\\r\"<>()\\[\\]{}`|\\\\^]+"
+        "|[tT][eE][lL][nN][eE][tT]://|[wW][aA][iI][sS]://)[^ \\t\\n\\x0B\\f\\r\"<>()\\[\\]{}`|\\\\^]+"
+        "|[mM][aA][iI][lL][tT][oO]:[^ \\t\\n\\x0B\\f\\r\"<>()\\[\\]{}`|\\\\^]+"
+        "|[wW][wW][wW]\\.[^ \\t\\n\\x0B\\f\\r\"<>()\\[\\]{}`|\\\\^]+"
         "|[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)+)"));
     return pattern;
 }
