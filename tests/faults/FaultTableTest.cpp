@@ -164,10 +164,10 @@ TEST(FaultTable, HostileWhoisServers)
         TestServer server({c.session});
         const QString output = folder.Path(QStringLiteral("out.txt"));
         const ProgramRun run = RunProgram(QStringLiteral(NAMEPROBE_CLI),
-                                   {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-                                    QString::number(server.Port()), QStringLiteral("--timeout"),
-                                    QStringLiteral("1000"), QStringLiteral("example.test")},
-                                   false, false, output);
+                                          {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                                           QString::number(server.Port()), QStringLiteral("--timeout"),
+                                           QStringLiteral("1000"), QStringLiteral("example.test")},
+                                          false, false, output);
         ASSERT_TRUE(run.finished) << "still running";
         EXPECT_FALSE(run.crashed) << run.err.toStdString();
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
