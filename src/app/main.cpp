@@ -10,6 +10,7 @@
 #include "dialogs/FormSettings.h"
 #include "dialogs/FormZones.h"
 #include "store/DocumentPreload.h"
+#include "store/UnloadedFile.h"
 #include "store/XmlDocument.h"
 #include "update/ZonesUpdate.h"
 #include "whois/Lookup.h"
@@ -82,6 +83,8 @@ int main(int argc, char *argv[])
     });
 
     OpenDocument(SettingsDocument, QStringLiteral("settings.xml"), QStringLiteral("settings"));
+    // The save at the end would replace a settings file that did not load.
+    const bool settingsSavable = SetAsideUnloadedFile(*SettingsDocument, QStringLiteral("settings.xml"));
     // Read while the windows are made: nothing reaches the zones before the main window shows.
     TDocumentPreload zones(QStringLiteral("zones.xml"), QStringLiteral("zones"));
 
@@ -117,7 +120,8 @@ int main(int argc, char *argv[])
             QApplication::exec();
         }
 
-        SaveDocument(SettingsDocument.get(), QStringLiteral("settings.xml"));
+        if (settingsSavable)
+            SaveDocument(SettingsDocument.get(), QStringLiteral("settings.xml"));
         mainWindow = nullptr;
         DM = nullptr;
         FormSettings = nullptr;

@@ -166,10 +166,16 @@ private:
         case pugi::node_pcdata: {
             const QString value = FromXml(node.value());
             // Layout between elements stays as it is: the reader drops it anyway.
-            if (besideElements && IsBlank(value))
+            if (besideElements && IsBlank(value)) {
                 AppendMarkup(value);
-            else
+            } else if (IsBlank(value) && !value.isEmpty()) {
+                // A value of blanks alone would be dropped as layout too: a reference
+                // in front keeps it.
+                AppendReference(value.front().unicode());
+                AppendEscaped(QStringView(value).sliced(1), Context::Text);
+            } else {
                 AppendEscaped(value, Context::Text);
+            }
             break;
         }
         case pugi::node_cdata: {

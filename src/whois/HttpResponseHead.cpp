@@ -4,7 +4,8 @@
 
 namespace {
 
-// A status line or a head longer than these is not taken as one.
+// A status line or a head longer than these is not taken as one, however its bytes
+// arrive: all at once or a few at a time, the answer is the same.
 constexpr std::size_t StatusLineLimit = 8192;
 constexpr std::size_t HeadLimit = 1024 * 1024;
 
@@ -82,7 +83,7 @@ THeadParse ParseResponseHead(std::string_view input, THttpHead &head, std::size_
         return THeadParse::NeedMore;
     }
     head = THttpHead();
-    if (!ParseStatusLine(input.substr(0, lineEnd), head.Code, head.Reason))
+    if (lineEnd > StatusLineLimit || !ParseStatusLine(input.substr(0, lineEnd), head.Code, head.Reason))
         return THeadParse::Malformed;
 
     std::size_t start = lineEnd + 1;
@@ -101,6 +102,25 @@ THeadParse ParseResponseHead(std::string_view input, THttpHead &head, std::size_
             return THeadParse::Malformed;
         head.Fields.append(line).append("\r\n");
     }
+    if (start > HeadLimit + 1)
+        return THeadParse::Malformed;
     used = start;
     return THeadParse::Complete;
+}
+
+THeadParse THeadScanner::Parse(std::string_view input, THttpHead &head, std::size_t &used)
+{
+    if (m_statusLineIn) {
+        // LF LF or LF CR LF ends the head; only the new bytes and the two before can hold it.
+        const std::size_t from = m_scanned >= 2 ? m_scanned - 2 : 0;
+        const bool ended = input.find("\n\n", from) != std::string_view::npos
+                           || input.find("\n\r\n", from) != std::string_view::npos;
+        m_scanned = input.size();
+        if (!ended && input.size() <= HeadLimit)
+            return THeadParse::NeedMore;
+    }
+    const THeadParse parsed = ParseResponseHead(input, head, used);
+    m_statusLineIn = parsed == THeadParse::NeedMore && input.find('\n') != std::string_view::npos;
+    m_scanned = input.size();
+    return parsed;
 }

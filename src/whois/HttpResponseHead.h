@@ -27,5 +27,19 @@ enum class THeadParse {
 // it (obsolete line folding). On Complete, used tells how many bytes the head took.
 THeadParse ParseResponseHead(std::string_view input, THttpHead &head, std::size_t &used);
 
+// ParseResponseHead over input that grows between calls. Once the status line is in,
+// the head is parsed again only when the empty line that ends it may have come (or
+// the input outgrew any head), so a head that trickles in a byte at a time costs time
+// linear in its length, and the answer is the one the whole input gives.
+class THeadScanner
+{
+public:
+    THeadParse Parse(std::string_view input, THttpHead &head, std::size_t &used);
+
+private:
+    bool m_statusLineIn = false;
+    std::size_t m_scanned = 0;
+};
+
 // "HTTP/<version> <three digits>[ <reason>]", with or without its CR.
 bool ParseStatusLine(std::string_view line, int &code, std::string &reason);

@@ -197,6 +197,42 @@ TEST(XmlDocument, CarriageReturnsInTextSurviveSaveAndLoad)
     }
 }
 
+// A value of blanks alone, stored or read from references, would be dropped by the
+// reader as layout if written raw.
+TEST(XmlDocument, TextOfBlanksAloneSurvivesSaveAndLoad)
+{
+    const struct
+    {
+        const char *stored; // the element's content in the file first read
+        QString value;      // set after the load, or the value read when null
+    } cases[] = {
+        {"x", QStringLiteral(" ")},
+        {"x", QStringLiteral("\t")},
+        {"x", QStringLiteral("\n")},
+        {"x", QStringLiteral(" \t\n ")},
+        {"&#9;", QString()},
+        {"&#32;&#32;", QString()},
+        {"<![CDATA[x]]>&#09;", QString()},
+    };
+    TempFolder folder;
+    const QString file = folder.Path(QStringLiteral("settings.xml"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        XmlDocument document;
+        ASSERT_TRUE(LoadDocumentFromText(
+            document, QStringLiteral("<settings><N>%1</N></settings>").arg(QLatin1String(c.stored)), Settings));
+        if (!c.value.isNull())
+            SetValue(document, QStringLiteral("N"), c.value);
+        const QString before = FromXml(document.DocumentElement().child("N").last_child().value());
+        ASSERT_TRUE(SaveDocument(&document, file));
+
+        XmlDocument loaded;
+        ASSERT_TRUE(LoadDocumentFromFile(loaded, file, Settings));
+        EXPECT_EQ(FromXml(loaded.DocumentElement().child("N").last_child().value()), before)
+            << folder.Read(QStringLiteral("settings.xml")).toStdString();
+    }
+}
+
 // Qt's plain UTF-8 conversion takes a leading U+FEFF for a byte-order mark.
 TEST(XmlDocument, LeadingZeroWidthNoBreakSpaceIsKept)
 {
