@@ -1,38 +1,15 @@
 // Time and memory of an RDAP answer whose remark is 30 million characters, written to
 // the log as a lookup writes it: the remark becomes one line. Run alone: peak
 // memory is per process.
+#include "ProcessMemory.h"
 #include "app/LogView.h"
 #include "rdap/RdapLookup.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTest>
 
 #include <cstdio>
-
-namespace {
-
-// Kilobytes of a /proc/self/status field (VmRSS now, VmHWM peak).
-qint64 StatusKilobytes(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
-void ResetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {

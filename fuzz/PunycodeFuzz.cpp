@@ -3,11 +3,10 @@
 #include "FuzzCheck.h"
 #include "idn/ConvertDomain.h"
 #include "idn/Punycode.h"
+#include "idn/PunycodeReference.h"
 
 #include <QString>
 #include <QStringList>
-
-#include <punycode.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -41,29 +40,6 @@ bool AllBasic(const QString &text)
         if (c.unicode() >= 0x80)
             return false;
     return true;
-}
-
-std::optional<std::string> ReferenceEncode(const std::u32string &points)
-{
-    std::string output(points.size() * 8 + 16, '\0');
-    std::size_t length = output.size();
-    if (punycode_encode(points.size(), reinterpret_cast<const punycode_uint *>(points.data()), nullptr, &length,
-                        output.data())
-        != PUNYCODE_SUCCESS)
-        return std::nullopt;
-    output.resize(length);
-    return output;
-}
-
-std::optional<std::u32string> ReferenceDecode(const std::string &code)
-{
-    std::u32string output(code.size() + 1, U'\0');
-    std::size_t length = output.size();
-    if (punycode_decode(code.size(), code.data(), &length, reinterpret_cast<punycode_uint *>(output.data()), nullptr)
-        != PUNYCODE_SUCCESS)
-        return std::nullopt;
-    output.resize(length);
-    return output;
 }
 
 void CheckEncode(const QString &label)

@@ -13,23 +13,13 @@ import datetime
 import json
 import re
 import sys
-import tarfile
+
+from whoisserver_world import load
 
 DESCRIPTION = "RDAP bootstrap file for Domain Name System registrations"
 LABEL = re.compile(r"[a-z0-9-]+")
 # The package lists query prefixes ("<base>domain/"); the bootstrap wants the base.
 QUERY_URL = re.compile(r"(https?://[a-z0-9.-]+(?::[0-9]+)?/(?:[A-Za-z0-9._~-]+/)*)domain/")
-
-
-def load(path):
-    if path.endswith((".tgz", ".tar.gz")):
-        with tarfile.open(path) as archive:
-            package = json.load(archive.extractfile("package/package.json"))
-            servers = json.load(archive.extractfile("package/whoisservers.json"))
-        print(f"{package['name']} {package['version']} ({package.get('license')})", file=sys.stderr)
-        return servers
-    with open(path, encoding="utf-8") as file:
-        return json.load(file)
 
 
 def base_url(url):

@@ -9,25 +9,14 @@ exact bytes the program's document store writes, so loading and re-saving the
 file changes nothing.
 """
 
-import json
 import re
 import sys
-import tarfile
+
+from whoisserver_world import load
 
 ROOT_SERVER = "whois.iana.org"  # refers every TLD to its registry's server
 LABEL = re.compile(r"[a-z0-9-]+")
 HOST = re.compile(r"[a-z0-9](?:[a-z0-9.-]*[a-z0-9])?")
-
-
-def load(path):
-    if path.endswith((".tgz", ".tar.gz")):
-        with tarfile.open(path) as archive:
-            package = json.load(archive.extractfile("package/package.json"))
-            servers = json.load(archive.extractfile("package/whoisservers.json"))
-        print(f"{package['name']} {package['version']} ({package.get('license')})", file=sys.stderr)
-        return servers
-    with open(path, encoding="utf-8") as file:
-        return json.load(file)
 
 
 def unicode_form(label):

@@ -2,12 +2,12 @@
 
 #include "core/Globals.h"
 #include "rdap/RdapExchange.h"
+#include "whois/SelfFreeingWorker.h"
 #include "whois/WinsockStatus.h"
 
 #include <memory>
 #include <mutex>
 #include <new>
-#include <thread>
 #include <utility>
 
 std::atomic<bool> RdapPending{false};
@@ -25,17 +25,6 @@ TRdapOutcome FailedOutcome(const QString &url, bool outOfMemory)
     const int code = outOfMemory ? 10055 : 10053;
     outcome.Failure = QString::number(code) + QLatin1Char(' ') + WinsockStatusText(code);
     return outcome;
-}
-
-void Deliver(TRdapCallback callback, const TRdapOutcome &outcome)
-{
-    if (!callback)
-        return;
-    try {
-        callback(outcome);
-    } catch (...) {
-        // Nowhere to report it: the worker has no caller.
-    }
 }
 
 // One exchange; the object belongs to its thread and goes with it.
@@ -61,7 +50,7 @@ public:
         } catch (...) {
             outcome = FailedOutcome(m_request.URL, false);
         }
-        Deliver(m_request.OnDone, outcome);
+        DeliverOutcome(m_request.OnDone, outcome);
     }
 
 private:
@@ -75,31 +64,14 @@ void StartRdapRequest(TRdapRequest request)
     const QString url = request.URL;
     const TRdapCallback callback = request.OnDone;
     bool outOfMemory = false;
-    try {
-        auto worker = std::make_unique<TRdapThread>(std::move(request));
-        std::thread([worker = std::move(worker)]() mutable {
-            worker->Execute();
-            worker.reset();
-        }).detach();
-        return;
-    } catch (const std::bad_alloc &) {
-        outOfMemory = true;
-    } catch (...) {
-        // No thread to be had (std::system_error).
-    }
-    Deliver(callback, FailedOutcome(url, outOfMemory));
+    const auto make = [&] { return std::make_unique<TRdapThread>(std::move(request)); };
+    if (!StartSelfFreeingWorker(make, outOfMemory))
+        DeliverOutcome(callback, FailedOutcome(url, outOfMemory));
 }
 
 void HandOverRdapOutcome(const TRdapOutcome &outcome, TRdapOutcome &globalResult, std::atomic<bool> &pending)
 {
-    {
-        const std::lock_guard lock(ResultLock);
-        // Once abandoned, the global results may already be gone with the process.
-        if (!WaitsAbandoned())
-            globalResult = outcome;
-        pending.store(false, std::memory_order_release);
-    }
-    WakeWaitingThread();
+    HandOverResult(outcome, globalResult, pending);
 }
 
 int LiveRdapWorkerCount()

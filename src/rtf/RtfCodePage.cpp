@@ -1,21 +1,10 @@
 #include "rtf/RtfCodePage.h"
 
+#include "whois/TextDecoding.h"
+
 #include <QByteArray>
 
-#include <array>
 #include <utility>
-
-namespace {
-
-// 0x80..0x9F; the five bytes Windows leaves unassigned keep their C1 control character.
-constexpr std::array<char16_t, 32> Windows1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-} // namespace
 
 TCodePageDecoder::TCodePageDecoder(QStringDecoder decoder)
     : m_decoder(std::move(decoder))
@@ -26,13 +15,7 @@ QString TCodePageDecoder::decode(QByteArrayView bytes)
 {
     if (m_decoder)
         return m_decoder->decode(bytes);
-    QString text(bytes.size(), Qt::Uninitialized);
-    auto *out = reinterpret_cast<char16_t *>(text.data());
-    for (const char c : bytes) {
-        const auto byte = static_cast<uchar>(c);
-        *out++ = byte >= 0x80 && byte <= 0x9F ? Windows1252High[byte - 0x80] : char16_t(byte);
-    }
-    return text;
+    return DecodeWindows1252(bytes);
 }
 
 TCodePageDecoder DecoderForCodePage(int codePage)

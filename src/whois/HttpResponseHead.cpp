@@ -9,15 +9,6 @@ namespace {
 constexpr std::size_t StatusLineLimit = 8192;
 constexpr std::size_t HeadLimit = 1024 * 1024;
 
-std::string_view TrimControls(std::string_view text)
-{
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20)
-        text.remove_prefix(1);
-    while (!text.empty() && (static_cast<unsigned char>(text.back()) <= 0x20 || text.back() == 0x7F))
-        text.remove_suffix(1);
-    return text;
-}
-
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
     if (text.size() < prefix.size())
@@ -45,6 +36,15 @@ bool IsFieldLine(std::string_view line)
 }
 
 } // namespace
+
+std::string_view TrimControls(std::string_view text)
+{
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20)
+        text.remove_prefix(1);
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) <= 0x20 || text.back() == 0x7F))
+        text.remove_suffix(1);
+    return text;
+}
 
 bool ParseStatusLine(std::string_view line, int &code, std::string &reason)
 {

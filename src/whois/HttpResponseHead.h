@@ -41,5 +41,9 @@ private:
     std::size_t m_scanned = 0;
 };
 
+// The text without the control characters and spaces around it, as a header's value
+// or a cookie's name is taken.
+std::string_view TrimControls(std::string_view text);
+
 // "HTTP/<version> <three digits>[ <reason>]", with or without its CR.
 bool ParseStatusLine(std::string_view line, int &code, std::string &reason);

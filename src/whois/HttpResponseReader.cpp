@@ -12,15 +12,6 @@ namespace {
 
 constexpr std::uint32_t HeaderLimit = 1024 * 1024;
 
-std::string_view TrimControls(std::string_view text)
-{
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20)
-        text.remove_prefix(1);
-    while (!text.empty() && (static_cast<unsigned char>(text.back()) <= 0x20 || text.back() == 0x7F))
-        text.remove_suffix(1);
-    return text;
-}
-
 std::string_view StdView(boost::beast::string_view text)
 {
     return {text.data(), text.size()};

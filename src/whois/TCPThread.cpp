@@ -1,6 +1,7 @@
 #include "whois/TCPThread.h"
 
 #include "core/Globals.h"
+#include "whois/SelfFreeingWorker.h"
 #include "whois/WinsockStatus.h"
 
 #include <QAbstractEventDispatcher>
@@ -9,8 +10,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <new>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -46,17 +45,6 @@ TCallbackParams FailedOutcome(TRequestMode mode, bool outOfMemory)
         outcome.StatusCode = 500;
     }
     return outcome;
-}
-
-void Deliver(TRequestCallback callback, const TCallbackParams &outcome)
-{
-    if (!callback)
-        return;
-    try {
-        callback(outcome);
-    } catch (...) {
-        // Nowhere to report it: the worker has no caller.
-    }
 }
 
 } // namespace
@@ -97,7 +85,7 @@ void TTCPThread::Execute()
     } catch (...) {
         Outcome = FailedOutcome(Params.Mode, false);
     }
-    Deliver(Params.OnDone, Outcome);
+    DeliverOutcome(Params.OnDone, Outcome);
 }
 
 void StartRequest(TThreadParams request)
@@ -105,20 +93,13 @@ void StartRequest(TThreadParams request)
     const TRequestMode mode = request.Mode;
     const TRequestCallback callback = request.OnDone;
     bool outOfMemory = false;
-    try {
+    const auto make = [&] {
         auto worker = std::make_unique<TTCPThread>();
         worker->SetParams(request);
-        std::thread([worker = std::move(worker)]() mutable {
-            worker->Execute();
-            worker.reset();
-        }).detach();
-        return;
-    } catch (const std::bad_alloc &) {
-        outOfMemory = true;
-    } catch (...) {
-        // No thread to be had (std::system_error).
-    }
-    Deliver(callback, FailedOutcome(mode, outOfMemory));
+        return worker;
+    };
+    if (!StartSelfFreeingWorker(make, outOfMemory))
+        DeliverOutcome(callback, FailedOutcome(mode, outOfMemory));
 }
 
 void WaitWhilePending(const std::atomic<bool> &pending)
@@ -150,14 +131,7 @@ void WaitWhilePending(const std::atomic<bool> &pending)
 void HandOverOutcome(const TCallbackParams &outcome, TCallbackParams &globalResult,
                      std::atomic<bool> &pending)
 {
-    {
-        const std::lock_guard lock(ResultLock);
-        // Once abandoned, the global results may already be gone with the process.
-        if (!WaitsAbandoned())
-            globalResult = outcome;
-        pending.store(false, std::memory_order_release);
-    }
-    WakeWaitingThread();
+    HandOverResult(outcome, globalResult, pending);
 }
 
 void AbandonWaits()

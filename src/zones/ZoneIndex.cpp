@@ -1,5 +1,7 @@
 #include "zones/ZoneIndex.h"
 
+#include "zones/ZoneWalk.h"
+
 #include <memory>
 
 namespace {
@@ -25,27 +27,14 @@ struct TCachedIndex
 
 TZoneIndex::TZoneIndex(const XmlDocument &document)
 {
-    // The walk of FindZoneElement over the whole tree: an element without a name is
-    // passed over with everything below it. Iterative, as deep files exist.
+    // The walk of FindZoneElement over the whole tree.
     for (const pugi::xml_node top : document.Tree.children()) {
-        pugi::xml_node node = top;
-        while (node) {
-            const pugi::xml_attribute name =
-                node.type() == pugi::node_element ? node.attribute(NameAttribute) : pugi::xml_attribute();
-            if (name) {
-                const QString text = FromXml(name.value());
-                // The first in document order wins over later ones of the same name.
-                m_first.try_emplace(std::u16string(View(text)), node);
-                if (const pugi::xml_node child = node.first_child()) {
-                    node = child;
-                    continue;
-                }
-            }
-            pugi::xml_node next;
-            while (node != top && !(next = node.next_sibling()))
-                node = node.parent();
-            node = next;
-        }
+        WalkAttributedElements(top, NameAttribute, [this](pugi::xml_node node, pugi::xml_attribute name) {
+            const QString text = FromXml(name.value());
+            // The first in document order wins over later ones of the same name.
+            m_first.try_emplace(std::u16string(View(text)), node);
+            return false;
+        });
     }
 }
 

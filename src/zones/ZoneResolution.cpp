@@ -2,6 +2,7 @@
 
 #include "store/ValueConversion.h"
 #include "zones/ZoneIndex.h"
+#include "zones/ZoneWalk.h"
 
 namespace {
 
@@ -44,32 +45,6 @@ private:
     bool m_decode;
 };
 
-// Depth first through top and its descendants. Iterative, since a hand-edited
-// file may nest deeper than the stack allows.
-pugi::xml_node SearchSubtree(pugi::xml_node top, const char *attributeName, const ValueMatcher &matches)
-{
-    pugi::xml_node node = top;
-    while (node) {
-        // Only elements carry attributes; the declaration's pseudo-attributes do not count.
-        const pugi::xml_attribute attribute =
-            node.type() == pugi::node_element ? node.attribute(attributeName) : pugi::xml_attribute();
-        if (attribute) {
-            if (matches(attribute))
-                return node;
-            if (const pugi::xml_node child = node.first_child()) {
-                node = child;
-                continue;
-            }
-        }
-        // On to the next node in document order that lies within top.
-        pugi::xml_node next;
-        while (node != top && !(next = node.next_sibling()))
-            node = node.parent();
-        node = next;
-    }
-    return {};
-}
-
 bool Inherits(pugi::xml_node element)
 {
     const pugi::xml_attribute inherit = element.attribute(InheritAttribute);
@@ -101,8 +76,9 @@ pugi::xml_node FindZoneElement(pugi::xml_object_range<pugi::xml_node_iterator> n
 {
     const std::string attributeName = ToXml(attribute);
     const ValueMatcher matches(value);
+    const auto visit = [&](pugi::xml_node, pugi::xml_attribute candidate) { return matches(candidate); };
     for (const pugi::xml_node node : nodes)
-        if (const pugi::xml_node found = SearchSubtree(node, attributeName.c_str(), matches))
+        if (const pugi::xml_node found = WalkAttributedElements(node, attributeName.c_str(), visit))
             return found;
     return {};
 }

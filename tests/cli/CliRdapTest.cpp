@@ -1,4 +1,5 @@
 #include "TempFolder.h"
+#include "cli/CliRun.h"
 #include "rdap/LoopbackPki.h"
 #include "rdap/TlsTestServer.h"
 #include "whois/TestServer.h"
@@ -9,21 +10,6 @@
 #include <QProcess>
 
 namespace {
-
-struct CliRun
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-CliRun RunCli(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(NAMEPROBE_CLI), arguments);
-    EXPECT_TRUE(process.waitForFinished(20000));
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
 
 QByteArray Response(const char *status, const QByteArray &body)
 {

@@ -1,5 +1,6 @@
 #include "whois/TestServer.h"
 #include "TempFolder.h"
+#include "cli/CliRun.h"
 
 #include <gtest/gtest.h>
 
@@ -11,21 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct CliRun
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-CliRun RunCli(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(NAMEPROBE_CLI), arguments);
-    EXPECT_TRUE(process.waitForFinished(20000));
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
 
 TEST(NameprobeCli, FollowsAReferralBetweenTwoLoopbackServers)
 {

@@ -10,12 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
+#include <QRect>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 // Answers a dialog's modal showings: counts them and, once the modal loop runs,
@@ -125,6 +129,29 @@ inline bool HasFixedFrame(const QDialog &dialog)
     const Qt::WindowFlags flags = dialog.windowFlags();
     return dialog.minimumSize() == dialog.maximumSize() && (flags & Qt::WindowCloseButtonHint)
            && !(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint));
+}
+
+// A control where the design puts it, with its caption (buttons and labels).
+struct TControlPlace
+{
+    QWidget *Control;
+    QRect Place;
+    QString Text;
+};
+
+// Labels are also checked to sit in the middle of their row, as their fields do.
+inline void ExpectControls(std::initializer_list<TControlPlace> controls)
+{
+    for (const TControlPlace &c : controls) {
+        EXPECT_EQ(c.Control->geometry(), c.Place) << c.Control->objectName().toStdString();
+        if (auto *button = qobject_cast<QAbstractButton *>(c.Control)) {
+            EXPECT_EQ(button->text(), c.Text);
+        }
+        if (auto *label = qobject_cast<QLabel *>(c.Control)) {
+            EXPECT_EQ(label->text(), c.Text);
+            EXPECT_EQ(label->alignment() & Qt::AlignVertical_Mask, Qt::AlignVCenter) << c.Text.toStdString();
+        }
+    }
 }
 
 // Whether a shown dialog stands centred over the main window.

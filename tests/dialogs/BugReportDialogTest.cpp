@@ -29,12 +29,7 @@ TEST_F(BugReportDialogTest, LooksAsDesigned)
     EXPECT_TRUE(HasFixedFrame(*BugReport));
     EXPECT_EQ(BugReport->font().family(), QStringLiteral("Verdana"));
 
-    const struct
-    {
-        QWidget *control;
-        QRect place;
-        QString text;
-    } controls[] = {
+    ExpectControls({
         {BugReport->LabelName, {8, 8, 105, 21}, "Name:"},
         {BugReport->ButtonedEditName, {120, 8, 225, 21}, ""},
         {BugReport->LabelEmail, {8, 32, 105, 21}, "Email:"},
@@ -43,17 +38,7 @@ TEST_F(BugReportDialogTest, LooksAsDesigned)
         {BugReport->BevelLine, {8, 256, 337, 2}, ""},
         {BugReport->PngBitBtnOk, {168, 264, 81, 25}, "Ok"},
         {BugReport->PngBitBtnCancel, {256, 264, 81, 25}, "Cancel"},
-    };
-    for (const auto &c : controls) {
-        EXPECT_EQ(c.control->geometry(), c.place) << c.control->objectName().toStdString();
-        if (auto *button = qobject_cast<QAbstractButton *>(c.control)) {
-            EXPECT_EQ(button->text(), c.text);
-        }
-        if (auto *label = qobject_cast<QLabel *>(c.control)) {
-            EXPECT_EQ(label->text(), c.text);
-            EXPECT_EQ(label->alignment() & Qt::AlignVertical_Mask, Qt::AlignVCenter);
-        }
-    }
+    });
 
     // A picture at the left end of each field only, greyed with the field.
     for (TButtonedEdit *field : {BugReport->ButtonedEditName, BugReport->ButtonedEditEmail}) {

@@ -46,12 +46,7 @@ TEST_F(SettingsDialogTest, LooksAsDesigned)
     EXPECT_EQ(Settings->font().family(), QStringLiteral("Verdana"));
     EXPECT_EQ(Settings->font().pointSize(), 8);
 
-    const struct
-    {
-        QWidget *control;
-        QRect place;
-        QString text;
-    } controls[] = {
+    ExpectControls({
         {Settings->CheckBoxScroll, {8, 8, 305, 21}, "Scroll log automatically"},
         {Settings->CheckBoxRecursive, {8, 40, 305, 21}, "Retrieve recursively if possible"},
         {Settings->LabelUpdates, {8, 72, 129, 21}, "Check for updates:"},
@@ -61,18 +56,7 @@ TEST_F(SettingsDialogTest, LooksAsDesigned)
         {Settings->BevelLine, {8, 168, 313, 2}, ""},
         {Settings->PngBitBtnOk, {144, 176, 81, 25}, "Ok"},
         {Settings->PngBitBtnCancel, {232, 176, 81, 25}, "Cancel"},
-    };
-    for (const auto &c : controls) {
-        EXPECT_EQ(c.control->geometry(), c.place) << c.control->objectName().toStdString();
-        if (auto *button = qobject_cast<QAbstractButton *>(c.control)) {
-            EXPECT_EQ(button->text(), c.text);
-        }
-        if (auto *label = qobject_cast<QLabel *>(c.control)) {
-            EXPECT_EQ(label->text(), c.text);
-        }
-    }
-    EXPECT_EQ(Settings->LabelUpdates->alignment() & Qt::AlignVertical_Mask, Qt::AlignVCenter);
-    EXPECT_EQ(Settings->LabelRdap->alignment() & Qt::AlignVertical_Mask, Qt::AlignVCenter);
+    });
     const auto items = [](const QComboBox *list) {
         QStringList texts;
         for (int i = 0; i < list->count(); ++i)

@@ -1,7 +1,7 @@
 #include "idn/Punycode.h"
+#include "idn/PunycodeReference.h"
 
 #include <gtest/gtest.h>
-#include <punycode.h>
 
 #include <QList>
 
@@ -25,29 +25,6 @@ QString FromCodePoints(std::u32string_view points)
 std::string Printable(const QString &text)
 {
     return text.toUtf8().toStdString();
-}
-
-std::optional<std::string> ReferenceEncode(std::u32string_view points)
-{
-    std::string output(points.size() * 8 + 16, '\0');
-    std::size_t length = output.size();
-    if (punycode_encode(points.size(), reinterpret_cast<const punycode_uint *>(points.data()), nullptr, &length,
-                        output.data())
-        != PUNYCODE_SUCCESS)
-        return std::nullopt;
-    output.resize(length);
-    return output;
-}
-
-std::optional<std::u32string> ReferenceDecode(const std::string &code)
-{
-    std::u32string output(code.size() + 1, U'\0');
-    std::size_t length = output.size();
-    if (punycode_decode(code.size(), code.data(), &length, reinterpret_cast<punycode_uint *>(output.data()), nullptr)
-        != PUNYCODE_SUCCESS)
-        return std::nullopt;
-    output.resize(length);
-    return output;
 }
 
 bool AllScalarValues(std::u32string_view points)
