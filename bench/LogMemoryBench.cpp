@@ -1,11 +1,11 @@
 // Time and memory of a 64 MiB answer of 80-character lines shown in the log, as a
 // lookup hands it over (decoded text). Run alone: peak memory is per process.
 #include "ProcessMemory.h"
+#include "ShownLogView.h"
 #include "app/LogView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTest>
 
 #include <cstdio>
 
@@ -14,11 +14,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    TLogView view;
-    view.resize(640, 360);
-    view.show();
-    (void)QTest::qWaitForWindowExposed(&view);
-    QCoreApplication::processEvents();
+    ShownView shown;
+    TLogView &view = shown.view;
     const qint64 baseline = StatusKilobytes("VmRSS:");
 
     // 78 characters and CR LF: 80 bytes a line on the wire.

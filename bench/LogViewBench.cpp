@@ -1,3 +1,4 @@
+#include "ShownLogView.h"
 #include "app/LogView.h"
 #include "log/LinkFinder.h"
 
@@ -5,7 +6,6 @@
 
 #include <QApplication>
 #include <QScrollBar>
-#include <QTest>
 
 namespace {
 
@@ -28,17 +28,6 @@ QString OneMegabyteLine()
     line.truncate(1 << 20);
     return line;
 }
-
-struct ShownView
-{
-    ShownView()
-    {
-        view.resize(640, 360);
-        view.show();
-        (void)QTest::qWaitForWindowExposed(&view);
-    }
-    TLogView view;
-};
 
 // A log that already holds 100,000 lines takes one more answer and scrolls to its end.
 void BM_AppendAndScrollOnLargeLog(benchmark::State &state)

@@ -2,12 +2,12 @@
 // the log as a lookup writes it: the remark becomes one line. Run alone: peak
 // memory is per process.
 #include "ProcessMemory.h"
+#include "ShownLogView.h"
 #include "app/LogView.h"
 #include "rdap/RdapLookup.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTest>
 
 #include <cstdio>
 
@@ -16,11 +16,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    TLogView view;
-    view.resize(640, 360);
-    view.show();
-    (void)QTest::qWaitForWindowExposed(&view);
-    QCoreApplication::processEvents();
+    ShownView shown;
+    TLogView &view = shown.view;
     const qint64 baseline = StatusKilobytes("VmRSS:");
 
     // Words and spaces, as a remark would have them; links now and then.
